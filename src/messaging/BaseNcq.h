@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/DatagramTransport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tolvex {
+
+class Clock;
+class Dialogs;
+class HostInfo;
+
+namespace wire {
+struct Message;
+}
+
+// Event types. An event is raised only when a handler is attached; a datagram
+// whose event has no handler is dropped.
+using TProbEvent = std::function<void(QString Source)>;
+using TJoinEvent = std::function<void(QString status, QString Source)>;
+using TQuitEvent = std::function<void(QString Source)>;
+using TSetAwayEvent = std::function<void(QString Source)>;
+using TKillevent = std::function<void(QString Destination)>;
+using TNickEvent = std::function<void(QString OldNick, QString NewNick)>;
+using TPublicEvent = std::function<void(QString Source, QString PrivMessage)>;
+using TPrivMessage = std::function<void(QString Source, QString Destination, QString content)>;
+using TAwayEvent = std::function<void(QString Source, QString destination, QString Reason)>;
+using TErrorMessage = std::function<void(QString Source, QString Destination, QString content)>;
+using TAskforweb = std::function<void(QString Source, QString Destination)>;
+using TGetweb = std::function<void(QString source, QString Destination, QString address)>;
+using TFtpAddrEvent =
+    std::function<void(QString Username, QString Passw, QString IPaddr, QString Port)>;
+using TSearchResult = std::function<void(QString source, QString destination, QString ipaddr,
+                                         QString filename, QString filesize)>;
+using TStartEvent = std::function<void()>;
+
+/// The messaging component: it owns the copy's sockets, sends every kind of
+/// message, turns every received datagram into one event and holds the user's
+/// own nickname and away flag.
+///
+/// Every datagram this copy sends comes back through its own listener and is
+/// delivered like any other; nothing is filtered by sender.
+class Tncq : public QObject {
+    Q_OBJECT
+public:
+    /// What the component needs of the platform besides its transport.
+    struct Services {
+        Dialogs& dialogs;
+        HostInfo& host;
+        Clock& clock;
+    };
+
+    /// Opens the sender (a failure there is not caught: without it the copy
+    /// cannot work), waits 200 ms, then listens. When another copy on this
+    /// machine holds the port, says so in a message box and goes on without
+    /// receiving.
+    Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Services services);
+
+    /// Closes the listener first, then the sender.
+    ~Tncq() override;
+
+    /// Called once the owner has attached its handlers: takes the computer name
+    /// as nickname, then raises OnStarted.
+    void Loaded();
+
+    QString UserNick() const { return m_userNick; }
+    bool UserAway() const { return m_userAway; }
+    /// Store the new value only; nothing is sent.
+    virtual void SetUserAway(bool away);
+    virtual void SetUserNick(const QString& nick);
+
+    /// True while this copy receives (it holds the listening port).
+    bool isListening() const { return m_listening; }
+
+    // Send operations; "own nick" is UserNick at the moment of the call.
+    void SendPublic(const QString& text);
+    void SendJoin(std::uint8_t status);
+    void SendQuit();
+    void SendPrivMsg(const QString& addressee, const QString& text);
+    void SendError(const QString& addressee, const QString& text);
+    void SendNick(const QString& newNick);
+    void SendWebAddress(const QString& addressee, const QString& address);
+    void AskWebAddress(const QString& addressee);
+    void SendAway(const QString& addressee, const QString& reason);
+
+    /// Sends the join with status 1 (away) or 0, then stores the flag.
+    void SetAway(bool away);
+
+    /// Scrambles a clear text and broadcasts it. Every failure is swallowed.
+    void SendRaw(const QString& text);
+
+    /// Sets address to the host's IPv4 address at index, or to the first one
+    /// when there is no such entry. With no address at all, says "No IP!" and
+    /// leaves address as it was.
+    void GetLocalIP(std::uint8_t index, QString& address);
+
+    /// Hands one received datagram to the event it raises.
+    void OnSocketDataAvailable(const QByteArray& datagram);
+
+    TAskforweb OnAskWeb;
+    TGetweb OnGetWeb;
+    TProbEvent OnProbe;
+    TJoinEvent OnJoin;
+    TSetAwayEvent OnSetAway;
+    TPrivMessage OnMessage;
+    TQuitEvent OnQuit;
+    TErrorMessage OnError;
+    TPublicEvent OnPublic;
+    TAwayEvent OnAway;
+    TNickEvent OnNick;
+    TFtpAddrEvent OnFtpGetAddress;
+    TKillevent OnKill;
+    TStartEvent OnStarted;
+    TSearchResult OnSearchResult;
+
+private:
+    void dispatch(const wire::Message& message);
+
+    Services m_services;
+    std::unique_ptr<DatagramTransport> m_transport;
+    QString m_userNick;
+    bool m_userAway = false;
+    bool m_listening = false;
+};
+
+} // namespace tolvex

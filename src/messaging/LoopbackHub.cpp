@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LoopbackHub.h"
+
+namespace tolvex {
+
+class LoopbackTransport final : public DatagramTransport {
+    Q_OBJECT
+public:
+    LoopbackTransport(LoopbackHub* hub, QString host) : m_hub(hub), m_host(std::move(host)) {}
+    ~LoopbackTransport() override
+    {
+        if (m_hub)
+            m_hub->detach(this);
+    }
+
+    void openSender() override { m_senderOpen = true; }
+    bool startListening(QString* error) override
+    {
+        if (!m_hub) {
+            if (error)
+                *error = QStringLiteral("the subnet is gone");
+            return false;
+        }
+        return m_hub->listen(this, error);
+    }
+    bool send(const QByteArray& datagram) override
+    {
+        return m_senderOpen && m_hub && m_hub->send(datagram);
+    }
+
+    const QString& host() const { return m_host; }
+
+    void deliver(const QByteArray& datagram, const std::shared_ptr<int>& inFlight)
+    {
+        // Counts as on its way until the call has run or has been dropped.
+        ++*inFlight;
+        std::shared_ptr<void> arrival(nullptr, [inFlight](void*) { --*inFlight; });
+        // Queued with this transport as context: a transport destroyed before
+        // the event loop gets there simply never hears of it.
+        QMetaObject::invokeMethod(
+            this, [this, datagram, arrival] { Q_EMIT datagramReceived(datagram); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<LoopbackHub> m_hub;
+    QString m_host;
+    bool m_senderOpen = false;
+};
+
+LoopbackHub::LoopbackHub(QObject* parent) : QObject(parent) {}
+
+LoopbackHub::~LoopbackHub() = default;
+
+std::unique_ptr<DatagramTransport> LoopbackHub::createTransport(const QString& host)
+{
+    return std::make_unique<LoopbackTransport>(this, host);
+}
+
+void LoopbackHub::inject(const QByteArray& datagram)
+{
+    m_traffic << datagram;
+    for (const auto& listener : std::as_const(m_listeners)) {
+        if (listener)
+            listener->deliver(datagram, m_inFlight);
+    }
+}
+
+bool LoopbackHub::listen(LoopbackTransport* transport, QString* error)
+{
+    for (const auto& listener : std::as_const(m_listeners)) {
+        if (listener && !transport->host().isEmpty() && listener->host() == transport->host()) {
+            if (error)
+                *error = QStringLiteral("The bound address is already in use");
+            return false;
+        }
+    }
+    m_listeners << transport;
+    return true;
+}
+
+bool LoopbackHub::send(const QByteArray& datagram)
+{
+    if (!m_sendingAllowed)
+        return false;
+    inject(datagram);
+    return true;
+}
+
+void LoopbackHub::detach(LoopbackTransport* transport)
+{
+    m_listeners.removeAll(transport);
+}
+
+} // namespace tolvex
+
+#include "LoopbackHub.moc"

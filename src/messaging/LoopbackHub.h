@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/DatagramTransport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace tolvex {
+
+class LoopbackTransport;
+
+/// An in-process subnet. Every datagram sent through one of its transports is
+/// delivered, later and through the event loop like a real socket's, to every
+/// transport that listens, the sender's own included.
+///
+/// Transports may be given a host name: like the real port, listening is
+/// exclusive per host, so two copies "on the same machine" can be played.
+class LoopbackHub : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackHub(QObject* parent = nullptr);
+    ~LoopbackHub() override;
+
+    /// A new transport on this subnet. Transports with the same non-empty host
+    /// name share one listening port.
+    std::unique_ptr<DatagramTransport> createTransport(const QString& host = {});
+
+    /// Delivers a datagram as if a peer outside this process had sent it.
+    void inject(const QByteArray& datagram);
+
+    /// Every datagram sent or injected so far, in order.
+    const QList<QByteArray>& traffic() const { return m_traffic; }
+    void clearTraffic() { m_traffic.clear(); }
+
+    /// When false, sends fail (and are dropped) as on a network that is down.
+    void setSendingAllowed(bool allowed) { m_sendingAllowed = allowed; }
+
+    /// True when no datagram is still on its way to a listener.
+    bool idle() const { return *m_inFlight == 0; }
+
+private:
+    friend class LoopbackTransport;
+    bool listen(LoopbackTransport* transport, QString* error);
+    bool send(const QByteArray& datagram);
+    void detach(LoopbackTransport* transport);
+
+    QList<QPointer<LoopbackTransport>> m_listeners;
+    QList<QByteArray> m_traffic;
+    bool m_sendingAllowed = true;
+    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
+};
+
+} // namespace tolvex

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tolvex {
+
+/// Raised when the sending side of a transport cannot be opened. The messaging
+/// component lets it through: a copy that cannot send has nothing to do.
+class TransportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One copy's pair of datagram sockets: a sender that broadcasts to the whole
+/// subnet and an exclusive listener. Every datagram that reaches the listener is
+/// announced once, on the GUI thread, through datagramReceived().
+class DatagramTransport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~DatagramTransport() override;
+
+    /// Opens the sending side. Throws TransportError when that is impossible.
+    virtual void openSender() = 0;
+
+    /// Starts listening without sharing the port with another copy on this
+    /// machine. Returns false, with a reason in *error, when the port is held.
+    virtual bool startListening(QString* error) = 0;
+
+    /// Sends one datagram to every copy on the subnet. Returns false when the
+    /// datagram could not be handed to the network.
+    virtual bool send(const QByteArray& datagram) = 0;
+
+Q_SIGNALS:
+    void datagramReceived(const QByteArray& datagram);
+};
+
+} // namespace tolvex

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tolvex {
+
+/// What the program asks of the host it runs on.
+class HostInfo {
+public:
+    virtual ~HostInfo() = default;
+
+    /// The computer's name (at most 15 characters), or empty when it cannot be had.
+    virtual QString computerName() const = 0;
+
+    /// The host's own IPv4 addresses in dotted form, best first; empty when none.
+    virtual QStringList ipv4Addresses() const = 0;
+};
+
+} // namespace tolvex

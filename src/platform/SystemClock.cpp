@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SystemClock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace tolvex {
+
+SystemClock::SystemClock()
+{
+    m_started.start();
+}
+
+std::uint32_t SystemClock::tickCount() const
+{
+    return static_cast<std::uint32_t>(m_started.elapsed());
+}
+
+void SystemClock::pause(int milliseconds)
+{
+    if (milliseconds > 0)
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void SystemClock::processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace tolvex

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EventLoop.h"
+#include "FakeHostInfo.h"
+#include "RecordingClock.h"
+#include "ScriptedDialogs.h"
+
+#include "messaging/BaseNcq.h"
+#include "messaging/LoopbackHub.h"
+#include "messaging/UdpTransport.h"
+#include "messaging/WireFormat.h"
+#include "messaging/dunmarl.h"
+
+#include <gtest/gtest.h>
+
+#include <QUdpSocket>
+
+#include <memory>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+namespace {
+
+/// One copy of the messaging component on an in-process subnet, with every
+/// event written down as "Event(arg, arg, ...)".
+struct Copy {
+    Copy(LoopbackHub& hub, const QString& name, const QString& host = {})
+        : hostInfo(name, {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.1.7")}),
+          ncq(nullptr, hub.createTransport(host), {dialogs, hostInfo, clock})
+    {
+    }
+
+    void recordEveryEvent()
+    {
+        auto log = [this](const char* event, QStringList args) {
+            events << QString::fromLatin1(event) + u'(' + args.join(QStringLiteral(", ")) + u')';
+        };
+        ncq.OnProbe = [log](QString s) { log("OnProbe", {s}); };
+        ncq.OnJoin = [log](QString st, QString s) { log("OnJoin", {st, s}); };
+        ncq.OnQuit = [log](QString s) { log("OnQuit", {s}); };
+        ncq.OnSetAway = [log](QString s) { log("OnSetAway", {s}); };
+        ncq.OnKill = [log](QString d) { log("OnKill", {d}); };
+        ncq.OnNick = [log](QString o, QString n) { log("OnNick", {o, n}); };
+        ncq.OnPublic = [log](QString s, QString m) { log("OnPublic", {s, m}); };
+        ncq.OnMessage = [log](QString s, QString d, QString c) { log("OnMessage", {s, d, c}); };
+        ncq.OnAway = [log](QString s, QString d, QString r) { log("OnAway", {s, d, r}); };
+        ncq.OnError = [log](QString s, QString d, QString c) { log("OnError", {s, d, c}); };
+        ncq.OnAskWeb = [log](QString s, QString d) { log("OnAskWeb", {s, d}); };
+        ncq.OnGetWeb = [log](QString s, QString d, QString a) { log("OnGetWeb", {s, d, a}); };
+        ncq.OnFtpGetAddress = [log](QString u, QString p, QString i, QString o) {
+            log("OnFtpGetAddress", {u, p, i, o});
+        };
+        ncq.OnSearchResult = [log](QString s, QString d, QString i, QString f, QString z) {
+            log("OnSearchResult", {s, d, i, f, z});
+        };
+    }
+
+    ScriptedDialogs dialogs;
+    FakeHostInfo hostInfo;
+    RecordingClock clock;
+    Tncq ncq;
+    QStringList events;
+};
+
+QString clearTextOf(const QByteArray& datagram)
+{
+    return wire::decodeText(Scramble(datagram));
+}
+
+} // namespace
+
+TEST(Tncq, OpensTheSenderPausesThenListensAndTakesTheComputerNameWhenLoaded)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    EXPECT_EQ(ann.clock.pauses, QList<int>{200});
+    EXPECT_TRUE(ann.ncq.isListening());
+    EXPECT_TRUE(ann.dialogs.boxes.isEmpty());
+    EXPECT_EQ(ann.ncq.UserNick(), QString());
+
+    int started = 0;
+    QString nickWhenStarted;
+    ann.ncq.OnStarted = [&] {
+        ++started;
+        nickWhenStarted = ann.ncq.UserNick();
+    };
+    ann.ncq.Loaded();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(nickWhenStarted, "ann");
+}
+
+TEST(Tncq, SendsEachOperationsClearTextScrambled)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+
+    struct Case {
+        std::function<void(Tncq&)> send;
+        const char* clearText;
+    };
+    const Case cases[] = {
+        {[](Tncq& n) { n.SendPublic("hello: world"); }, "public://ann:hello: world"},
+        {[](Tncq& n) { n.SendJoin(0); }, "join://ann:0"},
+        {[](Tncq& n) { n.SendJoin(1); }, "join://ann:1"},
+        {[](Tncq& n) { n.SendQuit(); }, "quit://ann"},
+        {[](Tncq& n) { n.SendPrivMsg("bob", "hi"); }, "privmsg://ann+bob:hi"},
+        {[](Tncq& n) { n.SendError("bob", "no"); }, "error://ann+bob:no"},
+        {[](Tncq& n) { n.SendNick("eve"); }, "nick://ann:eve"},
+        {[](Tncq& n) { n.SendWebAddress("bob", "http://10.0.0.7:80/"); },
+         "https://ann+bob:http://10.0.0.7:80/"},
+        {[](Tncq& n) { n.AskWebAddress("bob"); }, "http://ann:bob"},
+        {[](Tncq& n) { n.SendAway("bob", "User is busy"); }, "away://ann+bob:User is busy"},
+        {[](Tncq& n) { n.SendRaw("probe://"); }, "probe://"},
+        {[](Tncq& n) { n.SendRaw("anything at all"); }, "anything at all"},
+    };
+    for (const Case& c : cases) {
+        hub.clearTraffic();
+        c.send(ann.ncq);
+        ASSERT_EQ(hub.traffic().size(), 1) << c.clearText;
+        EXPECT_EQ(hub.traffic().first(), Scramble(c.clearText)) << c.clearText;
+    }
+}
+
+TEST(Tncq, ItsOwnDatagramComesBackAsAnEvent)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    ann.recordEveryEvent();
+    ann.ncq.SendPrivMsg("bob", "hi");
+    settle(hub);
+    EXPECT_EQ(ann.events, QStringList{"OnMessage(ann, bob, hi)"});
+}
+
+TEST(Tncq, SetAwaySendsTheJoinAndKeepsTheFlag)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    ann.ncq.SetAway(true);
+    EXPECT_TRUE(ann.ncq.UserAway());
+    ann.ncq.SetAway(false);
+    EXPECT_FALSE(ann.ncq.UserAway());
+    ASSERT_EQ(hub.traffic().size(), 2);
+    EXPECT_EQ(clearTextOf(hub.traffic()[0]), "join://ann:1");
+    EXPECT_EQ(clearTextOf(hub.traffic()[1]), "join://ann:0");
+
+    // The setters only store.
+    hub.clearTraffic();
+    ann.ncq.SetUserAway(true);
+    ann.ncq.SetUserNick("eve");
+    EXPECT_TRUE(hub.traffic().isEmpty());
+}
+
+TEST(Tncq, SendNickAnnouncesWithoutChangingTheNickname)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    ann.ncq.SendNick("eve");
+    EXPECT_EQ(ann.ncq.UserNick(), "ann");
+    EXPECT_EQ(clearTextOf(hub.traffic().last()), "nick://ann:eve");
+}
+
+TEST(Tncq, TwoCopiesOnOneSubnetExchangeEveryKind)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    Copy bob(hub, QStringLiteral("bob"));
+    ann.ncq.Loaded();
+    bob.ncq.Loaded();
+    bob.recordEveryEvent();
+
+    ann.ncq.SendRaw(wire::probeText());
+    ann.ncq.SendJoin(1);
+    ann.ncq.SendQuit();
+    ann.ncq.SendNick("eve");
+    ann.ncq.SendPublic("a: b");
+    ann.ncq.SendPrivMsg("bob", "hi + bye");
+    ann.ncq.SendAway("bob", "gone");
+    ann.ncq.SendError("bob", "no");
+    ann.ncq.AskWebAddress("bob");
+    ann.ncq.SendWebAddress("bob", "http://10.0.0.7:80/");
+    ann.ncq.SendRaw("saway://bob");
+    ann.ncq.SendRaw("kill://bob");
+    ann.ncq.SendRaw("ftp://joe:pw@10.0.0.7:21");
+    ann.ncq.SendRaw("searchres://ann+bob:10.0.0.7@song.mp3:4096");
+    settle(hub);
+
+    const QStringList expected{
+        "OnProbe()",
+        "OnJoin(1, ann)",
+        "OnQuit(ann)",
+        "OnNick(ann, eve)",
+        "OnPublic(ann, a: b)",
+        "OnMessage(ann, bob, hi + bye)",
+        "OnAway(ann, bob, gone)",
+        "OnError(ann, bob, no)",
+        "OnAskWeb(ann, bob)",
+        "OnGetWeb(ann, bob, http://10.0.0.7:80/)",
+        "OnSetAway(bob)",
+        "OnKill(bob)",
+        "OnFtpGetAddress(joe, pw, 10.0.0.7, 21)",
+        "OnSearchResult(ann, bob, 10.0.0.7, song.mp3, 4096)",
+    };
+    EXPECT_EQ(bob.events, expected);
+}
+
+TEST(Tncq, DropsKindsWithoutAHandlerAndTextsOfNoKind)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    QStringList seen;
+    ann.ncq.OnQuit = [&](QString source) { seen << source; };
+    hub.inject(wire::toDatagram("ftp://joe:pw@10.0.0.7:21")); // no handler attached
+    hub.inject(wire::toDatagram("hello"));
+    hub.inject(wire::toDatagram("chat://ann"));
+    hub.inject(QByteArray());
+    hub.inject(wire::toDatagram("quit://ann"));
+    settle(hub);
+    EXPECT_EQ(seen, QStringList{"ann"});
+    EXPECT_TRUE(ann.dialogs.boxes.isEmpty());
+}
+
+TEST(Tncq, AFailingHandlerGoesToTheErrorBoxAndTheCopyGoesOn)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    QStringList seen;
+    ann.ncq.OnPublic = [&](QString, QString text) {
+        if (text == "boom")
+            throw std::runtime_error("handler failed");
+        seen << text;
+    };
+    ann.ncq.SendPublic("boom");
+    ann.ncq.SendPublic("after");
+    settle(hub);
+    EXPECT_EQ(seen, QStringList{"after"});
+    ASSERT_EQ(ann.dialogs.boxes.size(), 1);
+    EXPECT_EQ(ann.dialogs.boxes[0].kind, ScriptedDialogs::BoxKind::Error);
+    EXPECT_EQ(ann.dialogs.boxes[0].text, "handler failed");
+}
+
+TEST(Tncq, ASecondCopyOnTheSameMachineSaysSoAndRunsWithoutReceiving)
+{
+    LoopbackHub hub;
+    Copy first(hub, QStringLiteral("ann"), QStringLiteral("alpha"));
+    Copy second(hub, QStringLiteral("ann"), QStringLiteral("alpha"));
+    EXPECT_TRUE(first.ncq.isListening());
+    EXPECT_FALSE(second.ncq.isListening());
+    EXPECT_TRUE(first.dialogs.boxes.isEmpty());
+    EXPECT_EQ(second.dialogs.messages(),
+              QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
+
+    first.ncq.Loaded();
+    second.ncq.Loaded();
+    first.recordEveryEvent();
+    second.recordEveryEvent();
+    second.ncq.SendQuit(); // it can still send
+    settle(hub);
+    EXPECT_EQ(first.events, QStringList{"OnQuit(ann)"});
+    EXPECT_TRUE(second.events.isEmpty());
+}
+
+TEST(Tncq, SendFailuresAreSwallowed)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    ann.ncq.Loaded();
+    hub.setSendingAllowed(false);
+    ann.ncq.SendPublic("lost");
+    ann.ncq.SendRaw(QString(70000, u'x')); // too long for any datagram
+    EXPECT_TRUE(hub.traffic().isEmpty());
+    EXPECT_TRUE(ann.dialogs.boxes.isEmpty());
+}
+
+TEST(Tncq, GetLocalIPFallsBackToTheFirstAddressAndComplainsWithoutAny)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    struct Case {
+        QStringList addresses;
+        int index;
+        QString expected;
+        bool complains;
+    };
+    const QString before = QStringLiteral("unchanged");
+    const Case cases[] = {
+        {{"10.0.0.7", "10.0.1.7"}, 0, "10.0.0.7", false},
+        {{"10.0.0.7", "10.0.1.7"}, 1, "10.0.1.7", false},
+        {{"10.0.0.7", "10.0.1.7"}, 5, "10.0.0.7", false},
+        {{"10.0.0.7"}, 255, "10.0.0.7", false},
+        {{}, 0, before, true},
+    };
+    for (const Case& c : cases) {
+        ann.hostInfo.addresses = c.addresses;
+        ann.dialogs.boxes.clear();
+        QString address = before;
+        ann.ncq.GetLocalIP(static_cast<std::uint8_t>(c.index), address);
+        EXPECT_EQ(address, c.expected) << c.index;
+        EXPECT_EQ(ann.dialogs.messages(),
+                  c.complains ? QStringList{"error.: No IP!"} : QStringList{});
+    }
+}
+
+TEST(UdpTransport, DeliversByteExactOnLoopbackAndListensExclusively)
+{
+    // Loopback only: nothing leaves this machine.
+    UdpEndpoints endpoints;
+    endpoints.destination = QHostAddress::LocalHost;
+    endpoints.listenAddress = QHostAddress::LocalHost;
+    {
+        QUdpSocket probe; // find a free port
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        endpoints.port = probe.localPort();
+    }
+    UdpTransport first(endpoints);
+    UdpTransport second(endpoints);
+    first.openSender();
+    second.openSender();
+    QString error;
+    ASSERT_TRUE(first.startListening(&error)) << error.toStdString();
+    EXPECT_FALSE(second.startListening(&error));
+    EXPECT_FALSE(error.isEmpty());
+
+    QList<QByteArray> received;
+    QObject::connect(&first, &DatagramTransport::datagramReceived,
+                     [&](const QByteArray& d) { received << d; });
+    QByteArray every(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        every[i] = static_cast<char>(i);
+    const QList<QByteArray> sent{wire::toDatagram("probe://"), every, QByteArray(60000, 'x')};
+    for (const QByteArray& datagram : sent)
+        EXPECT_TRUE(second.send(datagram));
+    EXPECT_FALSE(second.send(QByteArray(wire::MaxDatagramSize + 1, 'x')));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == sent.size(); }));
+    EXPECT_EQ(received, sent);
+}
