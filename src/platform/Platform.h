@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tolvex {
+
+class Clock;
+class DatagramTransport;
+class Dialogs;
+class HostInfo;
+class Notifier;
+
+/// Everything the program asks of the desktop platform, handed to the
+/// application object once. main() wires in the real implementations; tests
+/// wire in doubles. Nothing here is owned: whoever builds the bundle keeps the
+/// objects alive for as long as the application lives.
+struct Platform {
+    /// A new transport for one messaging component.
+    std::function<std::unique_ptr<DatagramTransport>()> createTransport;
+    HostInfo* host = nullptr;
+    Dialogs* dialogs = nullptr;
+    Clock* clock = nullptr;
+    Notifier* notifier = nullptr;
+    /// The machine-wide settings file.
+    QString settingsFile;
+    /// The program's own executable: its folder is the default share folder and
+    /// it carries the version record.
+    QString programFile;
+};
+
+} // namespace tolvex
