@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QListWidgetItem;
+
+namespace tolvex {
+
+/// A peer's state in the peer list; also the index of its picture in ImgNcq.
+enum PeerState : int {
+    StateOffline = 0,
+    StateOnline = 1,
+    StateAway = 2,
+    StateUnread = 3,
+};
+
+/// The item data role that holds an item's PeerState.
+inline constexpr int PeerStateRole = 0x0100 + 1; // Qt::UserRole + 1
+
+PeerState peerState(const QListWidgetItem* item);
+void setPeerState(QListWidgetItem* item, PeerState state);
+
+/// Nicknames compared ignoring letter case in the user's locale, as the
+/// conversation windows are matched to their partners.
+bool nicknamesMatch(const QString& a, const QString& b);
+
+} // namespace tolvex

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TolvexApp.h"
+
+#include "messaging/UdpTransport.h"
+#include "platform/QtDialogs.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemHostInfo.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+
+#ifndef TOLVEX_SETTINGS_FILE
+#error "TOLVEX_SETTINGS_FILE must name the settings file"
+#endif
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvex"));
+    QApplication::setDesktopFileName(QStringLiteral("net.tolvex.Tolvex"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
+    // The program lives on in the notification area; only its main window
+    // ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tolvex::SystemHostInfo host;
+    tolvex::QtDialogs dialogs;
+    tolvex::SystemClock clock;
+
+    tolvex::Platform platform;
+    platform.createTransport = [] { return std::make_unique<tolvex::UdpTransport>(); };
+    platform.host = &host;
+    platform.dialogs = &dialogs;
+    platform.clock = &clock;
+    platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
+    platform.programFile = QApplication::applicationFilePath();
+
+    try {
+        tolvex::TolvexApp tolvexApp(platform);
+        QObject::connect(&tolvexApp, &tolvex::TolvexApp::finished, &application,
+                         &QApplication::quit, Qt::QueuedConnection);
+        tolvexApp.start();
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        // Without its sockets the program has nothing to do.
+        dialogs.errorBox(QString::fromUtf8(error.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace tolvex {
+
+/// A colour stored the Windows way: red in the low byte, then green, then blue
+/// (10453873 is red 113, green 131, blue 159).
+inline QColor windowsColor(int rgb)
+{
+    return QColor::fromRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+/// The colours the windows are drawn in.
+namespace colors {
+inline constexpr int Slate = 10453873;    ///< lists and the board: red 113, green 131, blue 159
+inline constexpr int PaleSlate = 12364188; ///< the board's input line
+inline constexpr int DarkSlate = 8086355;  ///< the board's user list
+} // namespace colors
+
+/// The forms were laid out for a small sans-serif face measured in pixels; the
+/// desktop's own sans-serif stands in for it at the same pixel height.
+QFont formFont(int pixelHeight = 11, bool bold = false);
+
+} // namespace tolvex

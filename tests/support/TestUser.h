@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "FakeHostInfo.h"
+#include "RecordingClock.h"
+#include "ScriptedDialogs.h"
+
+#include "app/TolvexApp.h"
+#include "platform/Notifier.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QLineEdit;
+class QListWidget;
+
+namespace tolvex {
+class LoopbackHub;
+class TFrmMain;
+}
+
+namespace tolvex::test {
+
+/// Notifications written down instead of shown.
+class RecordingNotifier final : public Notifier {
+public:
+    void notify(const QString& summary, const QString& body) override
+    {
+        notifications << summary + QStringLiteral(": ") + body;
+    }
+    QStringList notifications;
+};
+
+/// One user at one computer on the in-process subnet: a whole running copy
+/// of the program with scripted dialogs, its own settings file and a fake host.
+class TestUser {
+public:
+    /// Starts the copy; `host` names the machine (two users on one host share
+    /// the listening port). Does not run the event loop.
+    TestUser(LoopbackHub& hub, const QString& computerName, const QString& host = {},
+             const QString& settingsText = {});
+    ~TestUser();
+
+    TolvexApp& app() { return *m_app; }
+    TFrmMain& main();
+
+    /// A control or component of any of the copy's forms, by its objectName.
+    template <typename T>
+    T* find(const QString& name) const;
+
+    /// The peer list as "caption=state", in list order (state 0..3).
+    QStringList peers() const;
+    /// The entries of a list widget, in order.
+    static QStringList entries(const QListWidget* list);
+
+    /// Types a line into an edit and presses Enter, as a user does.
+    static void typeLine(QLineEdit* edit, const QString& line);
+
+    ScriptedDialogs dialogs;
+    FakeHostInfo host;
+    RecordingClock clock;
+    RecordingNotifier notifier;
+    QTemporaryDir settingsFolder;
+    QString settingsFile;
+    bool finished = false;
+
+private:
+    QObject* findObject(const QString& name) const;
+
+    Platform m_platform;
+    std::unique_ptr<TolvexApp> m_app;
+};
+
+template <typename T>
+T* TestUser::find(const QString& name) const
+{
+    return qobject_cast<T*>(findObject(name));
+}
+
+} // namespace tolvex::test
