@@ -59,3 +59,434 @@ TEST(StartUp, ThreeCopiesListEveryNicknameIncludingTheirOwn)
     }
     EXPECT_EQ(bob.main().statusPanelText(1), "bob");
 }
+
+namespace {
+
+/// Three users on one subnet, everything settled.
+struct Subnet : ::testing::Test {
+    void inject(const QString& clearText)
+    {
+        hub.inject(wire::toDatagram(clearText));
+        settle(hub);
+    }
+
+    LoopbackHub hub;
+};
+
+} // namespace
+
+TEST_F(Subnet, GoingOfflineAndOnlineSendsQuitThenJoinAndOthersFollow)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    hub.clearTraffic();
+
+    ann.main().CmdOnline->trigger();
+    settle(hub);
+    EXPECT_FALSE(ann.main().CmdOnline->isChecked());
+    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=0", "bob=1"}));
+    // Offline, the board's user list drops ann.
+    EXPECT_EQ(TestUser::entries(bob.app().FrmPublic->lstusers), QStringList{"bob"});
+
+    ann.main().CmdOnline->trigger();
+    settle(hub);
+    EXPECT_TRUE(ann.main().CmdOnline->isChecked());
+    EXPECT_TRUE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
+    EXPECT_EQ(clearTexts(hub), (QStringList{"quit://ann", "join://ann:0"}));
+}
+
+TEST_F(Subnet, AnOfflineCopyDoesNotAnswerProbes)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    ann.main().CmdOnline->trigger();
+    settle(hub);
+    bob.main().CmdClean->trigger();
+    settle(hub);
+    EXPECT_EQ(bob.peers(), QStringList{"bob=1"});
+}
+
+TEST_F(Subnet, AwayHidesTheOnlineItemsAndAnswersProbesAsAway)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    hub.clearTraffic();
+
+    ann.main().Away1->trigger();
+    settle(hub);
+    EXPECT_TRUE(ann.main().Away1->isChecked());
+    EXPECT_TRUE(ann.main().ncq1->UserAway());
+    EXPECT_FALSE(ann.main().CmdOnline->isVisible());
+    EXPECT_FALSE(ann.app().FrmStuff->Online1->isVisible());
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
+
+    bob.main().CmdClean->trigger();
+    settle(hub);
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
+
+    // The tray's "Away" asks the main window, which ends the away state.
+    ann.app().FrmStuff->Away1->trigger();
+    settle(hub);
+    EXPECT_FALSE(ann.main().Away1->isChecked());
+    EXPECT_FALSE(ann.main().ncq1->UserAway());
+    EXPECT_TRUE(ann.main().CmdOnline->isVisible());
+    EXPECT_TRUE(ann.app().FrmStuff->Online1->isVisible());
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
+    // Going away, answering the probe as away, coming back.
+    EXPECT_EQ(clearTexts(hub).filter(QStringLiteral("join://ann")),
+              (QStringList{"join://ann:1", "join://ann:1", "join://ann:0"}));
+}
+
+TEST_F(Subnet, AwayEnteredWhileOfflineAnnouncesItButOnlineStaysUnmarked)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    ann.main().CmdOnline->trigger(); // offline
+    settle(hub);
+    hub.clearTraffic();
+    ann.main().Away1->trigger();
+    ann.main().Away1->trigger();
+    settle(hub);
+    EXPECT_EQ(clearTexts(hub), (QStringList{"join://ann:1", "join://ann:0"}));
+    EXPECT_FALSE(ann.main().CmdOnline->isChecked());
+    EXPECT_TRUE(ann.main().CmdOnline->isVisible());
+}
+
+TEST_F(Subnet, TheTrayMenusOnlineTogglesTheMainWindowsOnline)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    hub.clearTraffic();
+    ann.app().FrmStuff->Online1->trigger();
+    settle(hub);
+    EXPECT_FALSE(ann.main().CmdOnline->isChecked());
+    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_EQ(clearTexts(hub), QStringList{"quit://ann"});
+}
+
+TEST_F(Subnet, KillEndsOnlyTheCopyWithExactlyThatNickname)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    ann.main().show();
+    hub.clearTraffic();
+
+    inject(QStringLiteral("kill://ANN"));
+    EXPECT_FALSE(ann.finished);
+    EXPECT_TRUE(ann.dialogs.boxes.isEmpty());
+
+    inject(QStringLiteral("kill://ann"));
+    EXPECT_TRUE(ann.finished);
+    EXPECT_FALSE(ann.main().isVisible());
+    EXPECT_EQ(ann.dialogs.messages(),
+              QStringList{"Killed: You have been terminated from the network."});
+    // One quit before the box, a second one as the window closes.
+    EXPECT_EQ(clearTexts(hub), (QStringList{"kill://ANN", "kill://ann", "quit://ann", "quit://ann"}));
+}
+
+TEST_F(Subnet, ExitSendsAQuitEvenWhileOffline)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    ann.main().CmdOnline->trigger();
+    settle(hub);
+    hub.clearTraffic();
+    ann.main().Exit1->trigger();
+    EXPECT_TRUE(ann.finished);
+    EXPECT_EQ(clearTexts(hub), QStringList{"quit://ann"});
+}
+
+// The comparisons differ by message: joins and away announcements ignore the
+// letter case of A to Z, quits do not.
+TEST_F(Subnet, PresenceMessagesCompareNicknamesEachTheirOwnWay)
+{
+    struct Case {
+        const char* name;
+        QStringList datagrams;
+        QStringList expectedPeers;
+    };
+    const Case cases[] = {
+        {"join from another letter case updates", {"join://Ann:1"}, {"ann=2", "zed=1"}},
+        {"join without status counts as online", {"join://ann:1", "join://ANN"}, {"ann=1", "zed=1"}},
+        {"quit from another letter case is ignored", {"quit://Ann"}, {"ann=1", "zed=1"}},
+        {"quit with the exact nickname", {"quit://ann"}, {"ann=0", "zed=1"}},
+        {"saway ignores case", {"saway://ANN"}, {"ann=2", "zed=1"}},
+        {"a new nickname is added as heard", {"join://Bob:0"}, {"ann=1", "Bob=1", "zed=1"}},
+        {"status other than 1 is online", {"join://bob:2"}, {"ann=1", "bob=1", "zed=1"}},
+    };
+    for (const Case& c : cases) {
+        TestUser zed(hub, QStringLiteral("zed"));
+        settle(hub);
+        inject(QStringLiteral("join://ann:0"));
+        for (const QString& datagram : c.datagrams)
+            inject(datagram);
+        EXPECT_EQ(zed.peers(), c.expectedPeers) << c.name;
+    }
+}
+
+TEST_F(Subnet, AnUnreadItemSurvivesJoinsAndQuitsButNotAnAwayAnnouncement)
+{
+    TestUser zed(hub, QStringLiteral("zed"));
+    settle(hub);
+    inject(QStringLiteral("join://ann:0"));
+    inject(QStringLiteral("join://ann:0")); // a second ann item cannot appear
+    QListWidgetItem* ann = zed.main().LstNetwork->item(0);
+    setPeerState(ann, StateUnread);
+
+    inject(QStringLiteral("join://ann:1"));
+    inject(QStringLiteral("quit://ann"));
+    EXPECT_EQ(zed.peers(), (QStringList{"ann=3", "zed=1"}));
+    inject(QStringLiteral("saway://ann"));
+    EXPECT_EQ(zed.peers(), (QStringList{"ann=2", "zed=1"}));
+}
+
+TEST_F(Subnet, AQuitStopsAtTheFirstUnreadItem)
+{
+    TestUser zed(hub, QStringLiteral("zed"));
+    settle(hub);
+    // Two items can share a caption when one was renamed onto the other.
+    inject(QStringLiteral("join://amy:0"));
+    inject(QStringLiteral("join://ann:0"));
+    inject(QStringLiteral("nick://amy:ann"));
+    ASSERT_EQ(zed.peers(), (QStringList{"ann=1", "ann=1", "zed=1"}));
+    setPeerState(zed.main().LstNetwork->item(0), StateUnread);
+    inject(QStringLiteral("quit://ann"));
+    EXPECT_EQ(zed.peers(), (QStringList{"ann=3", "ann=1", "zed=1"}));
+    setPeerState(zed.main().LstNetwork->item(0), StateOnline);
+    inject(QStringLiteral("quit://ann"));
+    EXPECT_EQ(zed.peers(), (QStringList{"ann=0", "ann=0", "zed=1"}));
+}
+
+TEST_F(Subnet, AnAwayAnnouncementForTheOwnNicknameMakesTheCopyAnswerAsAway)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+
+    inject(QStringLiteral("saway://Ann")); // not the exact nickname: the flag stays
+    EXPECT_FALSE(ann.main().ncq1->UserAway());
+
+    inject(QStringLiteral("saway://ann"));
+    EXPECT_TRUE(ann.main().ncq1->UserAway());
+    EXPECT_TRUE(ann.main().CmdOnline->isChecked());
+    EXPECT_TRUE(ann.main().CmdOnline->isVisible());
+    EXPECT_FALSE(ann.main().Away1->isChecked());
+
+    hub.clearTraffic();
+    bob.main().CmdClean->trigger();
+    settle(hub);
+    EXPECT_TRUE(clearTexts(hub).contains(QStringLiteral("join://ann:1")));
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
+}
+
+TEST_F(Subnet, ANicknameChangeRenamesListAndQueryEntries)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    ann.main().LstChats->addItem(QStringLiteral("bob"));
+    ann.main().LstChats->addItem(QStringLiteral("Bob"));
+
+    bob.main().ncq1->SendNick(QStringLiteral("eve"));
+    bob.main().ncq1->SetUserNick(QStringLiteral("eve"));
+    settle(hub);
+    EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "eve=1"}));
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "eve=1"}));
+    EXPECT_EQ(TestUser::entries(ann.main().LstChats), (QStringList{"eve", "Bob"}));
+    EXPECT_EQ(bob.main().statusPanelText(1), "eve");
+    EXPECT_EQ(ann.main().statusPanelText(1), "ann");
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "eve"}));
+}
+
+TEST_F(Subnet, CleanUpEmptiesTheListPausesDisabledAndRefills)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    // Both marked offline here, though both still answer probes.
+    inject(QStringLiteral("quit://bob"));
+    inject(QStringLiteral("quit://ann"));
+    ASSERT_TRUE(TestUser::entries(ann.app().FrmPublic->lstusers).isEmpty());
+
+    bool disabledDuringPause = false;
+    int itemsDuringPause = -1;
+    ann.clock.pauses.clear();
+    ann.clock.duringPause = [&](int) {
+        disabledDuringPause = !ann.main().CmdClean->isEnabled();
+        itemsDuringPause = ann.main().LstNetwork->count();
+    };
+    ann.main().CmdClean->trigger();
+    EXPECT_EQ(ann.clock.pauses, QList<int>{500});
+    EXPECT_TRUE(disabledDuringPause);
+    EXPECT_EQ(itemsDuringPause, 0);
+    EXPECT_TRUE(ann.main().CmdClean->isEnabled());
+    // The count keeps its old value until an item is inserted again.
+    EXPECT_EQ(ann.main().statusPanelText(0), "2 Computers");
+    settle(hub);
+    EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
+    EXPECT_EQ(ann.main().statusPanelText(0), "2 Computers");
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "bob"}));
+}
+
+TEST_F(Subnet, CleanUpAloneLeavesTheOwnItemAndTheOldCount)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    inject(QStringLiteral("join://bob:0"));
+    inject(QStringLiteral("join://cid:0"));
+    ann.main().CmdClean->trigger();
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "bob", "cid"}));
+    settle(hub);
+    EXPECT_EQ(ann.peers(), QStringList{"ann=1"});
+    EXPECT_EQ(ann.main().statusPanelText(0), "1 Computer");
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), QStringList{"ann"});
+}
+
+TEST_F(Subnet, TheListSortsCaptionsIgnoringCaseAndTheBoardListKeepsThemWhole)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    for (const char* nick : {"Zoe", "bob", "Al, the 2nd", "carl"})
+        inject(QStringLiteral("join://") + QString::fromLatin1(nick) + QStringLiteral(":0"));
+    EXPECT_EQ(ann.peers(), (QStringList{"Al, the 2nd=1", "ann=1", "bob=1", "carl=1", "Zoe=1"}));
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers),
+              (QStringList{"Al, the 2nd", "ann", "bob", "carl", "Zoe"}));
+    EXPECT_EQ(ann.main().statusPanelText(0), "5 Computers");
+}
+
+TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    inject(QStringLiteral("join://bob:0"));
+    inject(QStringLiteral("join://cid:0"));
+    inject(QStringLiteral("quit://cid"));
+    inject(QStringLiteral("join://dan:1"));
+    ann.main().ncq1->SetAway(true);
+    settle(hub);
+
+    struct Expected {
+        QColor color;
+        bool bold;
+    };
+    const Expected expected[] = {
+        {Qt::white, true},           // ann, own, away
+        {QColor(0, 255, 0), false},  // bob, online
+        {Qt::black, false},          // cid, offline
+        {Qt::black, false},          // dan, away
+    };
+    ASSERT_EQ(ann.main().LstNetwork->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QColor color = Qt::black;
+        QFont font = ann.main().LstNetwork->font();
+        ann.main().LstNetworkCustomDrawItem(*ann.main().LstNetwork->item(i), color, font);
+        EXPECT_EQ(color, expected[i].color) << i;
+        EXPECT_EQ(font.bold(), expected[i].bold) << i;
+    }
+}
+
+TEST_F(Subnet, ThePeerMenuSendsToTheFocusedItemAndAsksTheSelectedOne)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    TFrmStuff& stuff = *ann.app().FrmStuff;
+    QListWidget* list = ann.main().LstNetwork;
+    hub.clearTraffic();
+
+    // Nothing focused or selected: nothing goes out.
+    ann.dialogs.inputAnswers.enqueue(QStringLiteral("hello"));
+    stuff.SendMessage1->trigger();
+    stuff.gotoshares1->trigger();
+    EXPECT_TRUE(hub.traffic().isEmpty());
+    ASSERT_EQ(ann.dialogs.boxes.size(), 1);
+    EXPECT_EQ(ann.dialogs.boxes[0].caption, "Send a private message!");
+    EXPECT_EQ(ann.dialogs.boxes[0].text, "Message:");
+
+    // Focus on bob, selection on ann: the message goes to bob, the web
+    // address request to ann.
+    list->setCurrentItem(list->item(1), QItemSelectionModel::NoUpdate);
+    list->item(0)->setSelected(true);
+    ann.dialogs.inputAnswers.enqueue(QStringLiteral("hi: there"));
+    ann.dialogs.inputAnswers.enqueue(QStringLiteral(""));
+    ann.dialogs.inputAnswers.enqueue(std::nullopt);
+    stuff.SendMessage1->trigger();
+    stuff.SendMessage1->trigger(); // empty text
+    stuff.SendMessage1->trigger(); // cancelled
+    stuff.gotoshares1->trigger();
+    EXPECT_EQ(clearTexts(hub), (QStringList{"privmsg://ann+bob:hi: there", "http://ann:ann"}));
+}
+
+TEST_F(Subnet, MinimizeFromThePeerMenuHidesTheMainWindow)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    ASSERT_TRUE(ann.main().isVisible());
+    ann.app().FrmStuff->Minimize1->trigger();
+    EXPECT_FALSE(ann.main().isVisible());
+    ann.app().restore();
+    EXPECT_TRUE(ann.main().isVisible());
+    EXPECT_FALSE(ann.main().isMinimized());
+}
+
+TEST_F(Subnet, TheMenusHoldEveryItemWithItsCaptionAndPicture)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    struct Item {
+        const char* name;
+        const char* caption;
+        int picture; // index in ImageList2, -1 for none
+    };
+    const Item items[] = {
+        {"Standard1", "S&tandard", -1},   {"Options2", "&Options", -1},
+        {"Options1", "Options", 4},       {"CmdClean", "Clean up list", 2},
+        {"Minimize1", "Minimize", 3},     {"Exit1", "Exit", -1},
+        {"Status1", "&Status", -1},       {"view1", "&View", -1},
+        {"CmdChatPublic", "Public", 1},   {"Computers1", "Computers", -1},
+        {"PrivateChats1", "Private Chats", -1}, {"CmdOnline", "Online", 0},
+        {"Away1", "Away", -1},
+    };
+    for (const Item& item : items) {
+        auto* action = ann.main().findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->text(), item.caption) << item.name;
+        EXPECT_EQ(action->icon().isNull(), item.picture < 0) << item.name;
+    }
+    EXPECT_TRUE(ann.main().CmdOnline->isChecked());
+    EXPECT_FALSE(ann.main().Away1->isChecked());
+    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_EQ(ann.app().FrmStuff->ImgNcq.count(), 4);
+    EXPECT_EQ(ann.app().FrmStuff->ImageList2.count(), 5);
+
+    ann.main().PrivateChats1->trigger();
+    EXPECT_EQ(ann.main().PageControl1->currentWidget(), ann.main().TabSheet3);
+    ann.main().Computers1->trigger();
+    EXPECT_EQ(ann.main().PageControl1->currentWidget(), ann.main().TabSheet1);
+    EXPECT_EQ(ann.main().PageControl1->tabText(0), "Computers");
+    EXPECT_EQ(ann.main().PageControl1->tabText(1), "Queries");
+
+    ann.main().CmdChatPublic->trigger();
+    EXPECT_TRUE(ann.app().FrmPublic->isVisible());
+    ann.main().CmdChatPublic->trigger();
+    EXPECT_FALSE(ann.app().FrmPublic->isVisible());
+}
+
+TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
+{
+    TestUser first(hub, QStringLiteral("alpha"), QStringLiteral("alpha"));
+    TestUser second(hub, QStringLiteral("alpha"), QStringLiteral("alpha"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    EXPECT_EQ(second.dialogs.messages(),
+              QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
+    EXPECT_TRUE(first.dialogs.boxes.isEmpty());
+    bob.main().CmdClean->trigger();
+    settle(hub);
+    EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
+    EXPECT_TRUE(second.peers().isEmpty()); // it hears nothing
+}
