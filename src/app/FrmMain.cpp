@@ -7,6 +7,7 @@
 #include "desktop/FrmStuff.h"
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
+#include "desktop/TrayIcon.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
@@ -158,6 +159,10 @@ TFrmMain::TFrmMain(TolvexApp& app) : QMainWindow(nullptr, Qt::Tool), m_app(app)
     ncq1 = new Tncq(this, platform.createTransport(),
                     {*platform.dialogs, *platform.host, *platform.clock});
     ncq1->setObjectName(QStringLiteral("ncq1"));
+    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
+    TrayIcon1->OnDblClick = [this] { TrayIcon1DblClick(); };
     attachHandlers();
     ncq1->Loaded();
 
@@ -341,6 +346,8 @@ void TFrmMain::attachHandlers()
 
 void TFrmMain::FormCreate()
 {
+    TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
+    TrayIcon1->SetIconVisible(true);
     ChatWindows.clear();
 }
 
@@ -354,6 +361,7 @@ void TFrmMain::SharedResourcesCreated()
     Minimize1->setIcon(pictures.icon(3));
     Options1->setIcon(pictures.icon(4));
     m_peerPopup = stuff->PopupMenu1;
+    TrayIcon1->SetPopupMenu(stuff->traypopup);
     setPeerStateImages(&stuff->ImgNcq);
 }
 
@@ -493,6 +501,11 @@ void TFrmMain::Away1Click()
         ncq1->SetAway(false);
         Away1->setChecked(false);
     }
+}
+
+void TFrmMain::TrayIcon1DblClick()
+{
+    m_app.restore();
 }
 
 void TFrmMain::CmdChatPublicClick()

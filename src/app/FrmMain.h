@@ -26,6 +26,7 @@ class TFrmChat;
 class TolvexApp;
 class Tncq;
 class ImageList;
+class TTrayIcon;
 
 /// The main window: the peer list and the query list, the menus with the
 /// online and away switches, and the messaging component with every handler.
@@ -50,6 +51,7 @@ public:
     bool Destroying = false;
 
     Tncq* ncq1 = nullptr;
+    TTrayIcon* TrayIcon1 = nullptr;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* Standard1 = nullptr;
@@ -99,6 +101,7 @@ public:
     void ToolButton1Click();
     void CmdOnlineClick();
     void Away1Click();
+    void TrayIcon1DblClick();
     void CmdCleanClick();
     void CmdChatPublicClick();
     void LstNetworkDblClick();
