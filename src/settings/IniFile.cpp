@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IniFile.h"
+
+#include "IniDocument.h"
+
+#include <QSaveFile>
+
+namespace tolvex {
+
+using settings_detail::IniDocument;
+
+namespace {
+
+QString writeErrorText(const QString& fileName) {
+    return QStringLiteral("Unable to write to %1").arg(fileName);
+}
+
+int digitValue(QChar character, int base) {
+    const char16_t c = character.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (base == 16 && c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (base == 16 && c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+SettingsWriteError::SettingsWriteError(const QString& fileName)
+    : std::runtime_error(writeErrorText(fileName).toStdString()), m_fileName(fileName),
+      m_text(writeErrorText(fileName)) {}
+
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue) const {
+    return IniDocument(m_fileName).readString(section, key, defaultValue);
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {
+    return IniDocument(m_fileName).readBool(section, key, defaultValue);
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    IniDocument document(m_fileName);
+    if (!document.isWritable())
+        throw SettingsWriteError(m_fileName);
+    document.setValue(section, key, value);
+    const std::optional<QByteArray> bytes = document.contents();
+    if (!bytes || bytes->size() > MaxFileSize)
+        throw SettingsWriteError(m_fileName);
+
+    // A user may write the shared file but not its folder (see the install
+    // rule): then the file is written in place instead of being replaced.
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(true);
+    // Unbuffered and checked at every step: Qt 6.4's commit() does not notice
+    // that flushing its buffer failed (a full disk, a size limit) and puts the
+    // cut file in place of the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(*bytes) != bytes->size() || !file.flush() || !file.commit())
+        throw SettingsWriteError(m_fileName);
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::optional<qint32> readIntegerValue(QStringView text) {
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+
+    bool negative = false;
+    if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    int base = 10;
+    if (text.startsWith(u"0x") || text.startsWith(u"0X")) {
+        base = 16;
+        text = text.sliced(2);
+    } else if (text.startsWith(u'$')) {
+        base = 16;
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+
+    // Hexadecimal is a 32-bit pattern; decimal must fit a signed 32-bit integer.
+    const quint64 largest = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+    quint64 magnitude = 0;
+    for (QChar character : text) {
+        const int digit = digitValue(character, base);
+        if (digit < 0)
+            return std::nullopt;
+        magnitude = magnitude * static_cast<quint64>(base) + static_cast<quint64>(digit);
+        if (magnitude > largest)
+            return std::nullopt;
+    }
+    auto bits = static_cast<quint32>(magnitude);
+    if (negative)
+        bits = 0u - bits;
+    return static_cast<qint32>(bits);
+}
+
+} // namespace tolvex

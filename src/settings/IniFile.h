@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tolvex {
+
+/// A write to the settings file that the system refused (or that would have
+/// lost part of the file). Its text is what the error box shows.
+class SettingsWriteError : public std::runtime_error {
+public:
+    explicit SettingsWriteError(const QString& fileName);
+
+    /// "Unable to write to " followed by the file name.
+    QString text() const { return m_text; }
+    QString fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+    QString m_text;
+};
+
+/// An INI file read and written key by key, like the classic profile functions:
+/// there is no cache and no save step. Every read reads the file again, and
+/// every write reads it, sets the one key and saves the whole file at once, so
+/// that every other section, key and comment in it stays.
+///
+/// Sections and keys are matched ignoring the case of the letters A to Z. When
+/// a section or a key stands more than once in the file, the first one in the
+/// file counts (sections of the same name are taken as one). Values are decoded
+/// as UTF-8 when they are valid UTF-8, otherwise as Windows-1252, and written as
+/// UTF-8; values of other keys keep their bytes.
+///
+/// Only the first MaxFileSize bytes of a file are read, and only up to the last
+/// line break in them; a file that also holds a NUL byte is read up to the start
+/// of the line that holds it. The lines beyond are not read (their keys give the
+/// defaults), and such a file is never written: a write to it fails, as does a
+/// write that would make the file larger than MaxFileSize, so that no write can
+/// drop a part of a file that was never read.
+class IniFile {
+public:
+    /// The largest settings file that is read and written whole.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
+    explicit IniFile(QString fileName);
+
+    QString fileName() const { return m_fileName; }
+
+    /// The value of the key; `defaultValue` when the file, the section or the
+    /// key is missing or cannot be read. A key present with an empty value gives
+    /// the empty text.
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue) const;
+
+    /// The value of the key read as an integer (see readIntegerValue): true when
+    /// it is not zero. `defaultValue` when the key is missing or its value is not
+    /// an integer.
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    /// Sets the key to the value, keeping the letter case of the section but
+    /// writing the key as given here. Line breaks and NUL characters in the value
+    /// become blanks, and a value that would lose its outer blanks or quotes when
+    /// read back is written inside quotes, so what is read back is what was
+    /// written. Throws SettingsWriteError when the file cannot be written; the
+    /// file is then left as it was.
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    /// Writes "1" for true and "0" for false.
+    void writeBool(const QString& section, const QString& key, bool value);
+
+private:
+    QString m_fileName;
+};
+
+/// Reads a value as an integer the way a boolean setting is read: an optional
+/// "+" or "-", then decimal digits, or hexadecimal digits after "0x", "0X" or
+/// "$"; blanks and tabs around it are ignored. Decimal values must lie within
+/// 32-bit signed integers, hexadecimal ones within 32 bits (0xFFFFFFFF is -1).
+/// Anything else (an empty text, "1.0", "true", an overflow) is no integer.
+std::optional<qint32> readIntegerValue(QStringView text);
+
+} // namespace tolvex

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SettingsKeys.h"
+
+#include "IniDocument.h"
+#include "IniFile.h"
+
+namespace tolvex {
+
+namespace {
+
+// The reader and the writer below follow the kinds of the table.
+static_assert(settings::Nickname.kind == settings::Kind::Text);
+static_assert(settings::Align.kind == settings::Kind::Boolean);
+static_assert(settings::BusyMsg.kind == settings::Kind::Text && !settings::BusyMsg.writtenAs);
+static_assert(settings::StayOnTop.kind == settings::Kind::Boolean);
+static_assert(settings::Port.kind == settings::Kind::Text);
+
+QString section() {
+    return QString::fromLatin1(settings::Section);
+}
+
+QString defaultText(const settings::Key& key, const QString& computerName) {
+    return key.defaultValue ? QString::fromLatin1(key.defaultValue) : computerName;
+}
+
+} // namespace
+
+StoredSettings StoredSettings::read(const QString& fileName, const QString& computerName) {
+    using namespace settings;
+    const settings_detail::IniDocument file(fileName);
+    const auto readText = [&](const Key& key) {
+        return file.readString(section(), QString::fromLatin1(key.readAs),
+                               defaultText(key, computerName));
+    };
+    const auto readBoolean = [&](const Key& key) {
+        return file.readBool(section(), QString::fromLatin1(key.readAs), key.booleanDefault());
+    };
+
+    StoredSettings values;
+    values.nickname = readText(Nickname);
+    values.align = readBoolean(Align);
+    values.busyMessage = readText(BusyMsg);
+    values.stayOnTop = readBoolean(StayOnTop);
+    values.port = readText(Port);
+    return values;
+}
+
+void StoredSettings::write(IniFile& file) const {
+    using namespace settings;
+    const auto key = [](const Key& entry) { return QString::fromLatin1(entry.writtenAs); };
+    file.writeString(section(), key(Nickname), nickname);
+    file.writeBool(section(), key(Align), align);
+    file.writeBool(section(), key(StayOnTop), stayOnTop);
+    file.writeString(section(), key(Port), port);
+}
+
+} // namespace tolvex

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every key of the settings file, in one table, with the way it is read and
+// written and its default.
+
+#include <QString>
+
+#include <array>
+
+namespace tolvex {
+
+class IniFile;
+
+namespace settings {
+
+/// The one section the program reads and writes.
+inline constexpr char Section[] = "Common";
+
+enum class Kind {
+    Text,    ///< the value as it stands
+    Boolean, ///< an integer, true when not zero; written as "1" or "0"
+};
+
+/// Stands for the default of the nickname: the computer name.
+inline constexpr const char* ComputerName = nullptr;
+
+struct Key {
+    /// The key's name as the program reads it.
+    const char* readAs;
+    /// The key's name as the program writes it; null when it never writes it.
+    const char* writtenAs;
+    Kind kind;
+    /// The default, as it would stand in the file ("1" or "0" for a boolean),
+    /// or ComputerName.
+    const char* defaultValue;
+
+    constexpr bool booleanDefault() const {
+        return defaultValue && defaultValue[0] == '1' && defaultValue[1] == '\0';
+    }
+};
+
+// Keys and sections are matched ignoring letter case, so a key written as
+// "align" is read back as "Align".
+// clang-format off
+//                              read as        written as     kind           default
+inline constexpr Key Nickname{ "Nickname",    "Nickname",    Kind::Text,    ComputerName};
+inline constexpr Key Align{    "Align",       "align",       Kind::Boolean, "1"};
+inline constexpr Key BusyMsg{  "BusyMsg",     nullptr,       Kind::Text,    "User is busy"};
+inline constexpr Key StayOnTop{"stay_on_top", "stay_on_top", Kind::Boolean, "0"};
+inline constexpr Key Port{     "port",        "Port",        Kind::Text,    "80"};
+// clang-format on
+
+/// Every key, in the order the options dialog reads them; those that are
+/// written are written in this order too.
+inline constexpr std::array<const Key*, 5> AllKeys{&Nickname, &Align, &BusyMsg, &StayOnTop, &Port};
+
+} // namespace settings
+
+/// The values of every settings key, as the options dialog applies them when it
+/// is created, and as its "Ok" stores them.
+struct StoredSettings {
+    QString nickname;
+    bool align = settings::Align.booleanDefault();
+    QString busyMessage = QString::fromLatin1(settings::BusyMsg.defaultValue);
+    bool stayOnTop = settings::StayOnTop.booleanDefault();
+    QString port = QString::fromLatin1(settings::Port.defaultValue);
+
+    /// Reads every key from one reading of the file; what is missing or cannot
+    /// be read gets its default, the nickname the computer name. Never throws.
+    static StoredSettings read(const QString& fileName, const QString& computerName);
+
+    /// Writes the keys the program stores ("Nickname", "align", "stay_on_top",
+    /// "Port"), in this order, each a write of its own. The busy text is not
+    /// written. Throws SettingsWriteError at the first write that fails: the
+    /// keys before it are written, the ones after it are not.
+    void write(IniFile& file) const;
+
+    friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
+};
+
+} // namespace tolvex
