@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every line the conversation windows and the public board write into a
+// transcript themselves. Users of older copies know these by heart, so the texts
+// live here and nowhere else.
+
+#include <QString>
+#include <QStringList>
+
+namespace tolvex::transcript {
+
+/// "<" + nick + "> " + text: a message, the user's own or a partner's.
+QString message(const QString& nick, const QString& text);
+
+/// "*" + nick + "* ->" + text: the echo of a "/msg" command. The text normally
+/// starts with the blank that followed the nickname.
+QString msgEcho(const QString& nick, const QString& text);
+
+/// "*** " + old + " changed handle to " + new.
+QString handleChanged(const QString& oldNick, const QString& newNick);
+
+/// The three lines of a conversation window's flood stop (30 seconds).
+QStringList chatFloodStop();
+
+/// The three lines of the public board's flood stop (two minutes).
+QStringList publicFloodStop();
+
+} // namespace tolvex::transcript
