@@ -3,10 +3,10 @@
 
 #include "FakeHostInfo.h"
 #include "RecordingClock.h"
+#include "RecordingNotifier.h"
 #include "ScriptedDialogs.h"
 
 #include "app/TolvexApp.h"
-#include "platform/Notifier.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,16 +23,6 @@ class TFrmMain;
 }
 
 namespace tolvex::test {
-
-/// Notifications written down instead of shown.
-class RecordingNotifier final : public Notifier {
-public:
-    void notify(const QString& summary, const QString& body) override
-    {
-        notifications << summary + QStringLiteral(": ") + body;
-    }
-    QStringList notifications;
-};
 
 /// One user at one computer on the in-process subnet: a whole running copy
 /// of the program with scripted dialogs, its own settings file and a fake host.

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopNotifier.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QVariantMap>
+
+#include <utility>
+
+namespace tolvex {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+
+// Notifications that arrive while the service is still being asked are kept,
+// but only a few: a service that never answers must not make them pile up.
+constexpr qsizetype MaxWaiting = 8;
+
+} // namespace
+
+QString notificationBodyMarkup(const QString& plainText) {
+    QString markup;
+    markup.reserve(plainText.size());
+    for (const QChar c : plainText) {
+        if (c == u'&')
+            markup += QStringLiteral("&amp;");
+        else if (c == u'<')
+            markup += QStringLiteral("&lt;");
+        else if (c == u'>')
+            markup += QStringLiteral("&gt;");
+        else
+            markup += c;
+    }
+    return markup;
+}
+
+DesktopNotifier::DesktopNotifier(QObject* parent)
+    : DesktopNotifier(QDBusConnection::sessionBus(), parent) {}
+
+DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(bus) {}
+
+void DesktopNotifier::notify(const QString& summary, const QString& body) {
+    if (!m_bus.isConnected())
+        return;
+
+    switch (m_markup) {
+    case Markup::Plain:
+    case Markup::Read:
+        send(summary, body);
+        return;
+    case Markup::Unknown:
+        m_waiting << Waiting{summary, body};
+        askCapabilities();
+        return;
+    case Markup::Asking:
+        if (m_waiting.size() < MaxWaiting)
+            m_waiting << Waiting{summary, body};
+        return;
+    }
+}
+
+void DesktopNotifier::askCapabilities() {
+    // Whether bodies are read as markup differs from service to service, and
+    // escaping for one that shows text as it is would put "&lt;" on screen.
+    m_markup = Markup::Asking;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                capabilitiesAnswered(finished->reply());
+            });
+}
+
+void DesktopNotifier::capabilitiesAnswered(const QDBusMessage& reply) {
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        // No service (yet): these are lost, and the next notification asks
+        // again, so a service started later is found.
+        m_markup = Markup::Unknown;
+        return;
+    }
+    const QStringList capabilities = reply.arguments().constFirst().toStringList();
+    m_markup = capabilities.contains(QStringLiteral("body-markup")) ? Markup::Read : Markup::Plain;
+    for (const Waiting& notification : waiting)
+        send(notification.summary, notification.body);
+}
+
+void DesktopNotifier::send(const QString& summary, const QString& body) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Tolvex")                                         // app_name
+         << 0u                                                               // replaces_id
+         << QString()                                                        // app_icon
+         << summary                                                          // summary
+         << (m_markup == Markup::Read ? notificationBodyMarkup(body) : body) // body
+         << QStringList()                                                    // actions
+         << QVariantMap()                                                    // hints
+         << ExpiryMs;                                                        // expire_timeout
+    // The answer, the notification's id, is of no use: nothing is replaced or
+    // withdrawn later. A failure is not reported, but the service may have gone
+    // and a different one may come, so its abilities are asked again.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (finished->isError() && m_markup != Markup::Asking)
+                    m_markup = Markup::Unknown;
+            });
+}
+
+} // namespace tolvex

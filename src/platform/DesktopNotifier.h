@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Notifier.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+
+namespace tolvex {
+
+/// Notifications through the desktop's notification service
+/// (org.freedesktop.Notifications on the session bus).
+///
+/// Nothing here waits for the bus: every call is asynchronous and its answer
+/// arrives through the event loop. Without a session bus, or without a service
+/// on it, notifications are dropped without a word.
+class DesktopNotifier final : public QObject, public Notifier {
+    Q_OBJECT
+public:
+    /// Uses the user's session bus.
+    explicit DesktopNotifier(QObject* parent = nullptr);
+    /// Uses the given bus.
+    explicit DesktopNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    /// `summary` and `body` are plain text: where the service reads markup in
+    /// bodies, the body is escaped so that it shows as it was written.
+    void notify(const QString& summary, const QString& body) override;
+
+    /// True while notifications wait for the service to say what it can do.
+    bool isWaitingForService() const { return m_markup == Markup::Asking; }
+
+    /// How long a notification stays up.
+    static constexpr int ExpiryMs = 10000;
+
+private:
+    enum class Markup { Unknown, Asking, Plain, Read };
+
+    struct Waiting {
+        QString summary;
+        QString body;
+    };
+
+    void askCapabilities();
+    void capabilitiesAnswered(const QDBusMessage& reply);
+    void send(const QString& summary, const QString& body);
+
+    QDBusConnection m_bus;
+    Markup m_markup = Markup::Unknown;
+    QList<Waiting> m_waiting;
+};
+
+/// Escapes "&", "<" and ">" for a notification body that the service reads as
+/// markup.
+QString notificationBodyMarkup(const QString& plainText);
+
+} // namespace tolvex

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EventLoop.h"
+#include "QtPrinters.h"
+
+#include "platform/DesktopNotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <memory>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+namespace {
+
+const QString ServiceName = QStringLiteral("org.freedesktop.Notifications");
+const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+/// Everything Qt would print while a test runs: the notifier must stay silent.
+class QtMessageRecorder {
+public:
+    QtMessageRecorder() {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_messages << text; });
+    }
+    ~QtMessageRecorder() { qInstallMessageHandler(m_previous); }
+
+    QStringList messages() const { return s_messages; }
+
+private:
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// A private message bus of the session type, started for one test. Its own
+/// configuration names no service folders, so nothing can be started on demand
+/// behind the test's back.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("<busconfig>\n"
+                                  "  <type>session</type>\n"
+                                  "  <listen>unix:path=%1</listen>\n"
+                                  "  <auth>EXTERNAL</auth>\n"
+                                  "  <policy context=\"default\">\n"
+                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                  "    <allow eavesdrop=\"true\"/>\n"
+                                  "    <allow own=\"*\"/>\n"
+                                  "  </policy>\n"
+                                  "</busconfig>\n")
+                       .arg(m_folder.filePath(QStringLiteral("bus")))
+                       .toUtf8());
+        file.close();
+
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
+        }
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+
+    ~PrivateBus() {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000))
+            m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+    /// A new connection to this bus under a name of its own in this process.
+    QDBusConnection connect(const QString& name) {
+        m_names << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    void disconnectAll() {
+        for (const QString& name : std::as_const(m_names))
+            QDBusConnection::disconnectFromBus(name);
+        m_names.clear();
+    }
+
+    QString address;
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    QStringList m_names;
+};
+
+} // namespace
+
+/// What a notification service sees, with the abilities it claims.
+class FakeNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        QString appName;
+        uint replacesId;
+        QString appIcon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout;
+    };
+
+    QStringList capabilities;
+    QList<Call> calls;
+
+public slots:
+    QStringList GetCapabilities() { return capabilities; }
+
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int expireTimeout) {
+        calls << Call{appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout};
+        return static_cast<uint>(calls.size());
+    }
+};
+
+namespace {
+
+class DesktopNotifierOnPrivateBus : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+        serviceSide = bus.connect(QStringLiteral("service"));
+        ASSERT_TRUE(serviceSide.isConnected());
+        notifier = std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")));
+    }
+
+    void TearDown() override {
+        notifier.reset();
+        serviceSide.unregisterObject(ObjectPath);
+        bus.disconnectAll();
+    }
+
+    void startService(const QStringList& capabilities) {
+        service.capabilities = capabilities;
+        ASSERT_TRUE(
+            serviceSide.registerObject(ObjectPath, &service, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serviceSide.registerService(ServiceName));
+    }
+
+    bool waitForCalls(qsizetype count) {
+        return waitUntil([&] { return service.calls.size() >= count; });
+    }
+
+    PrivateBus bus;
+    QDBusConnection serviceSide{QString()};
+    FakeNotificationService service;
+    std::unique_ptr<DesktopNotifier> notifier;
+};
+
+} // namespace
+
+TEST_F(DesktopNotifierOnPrivateBus, SendsOneNotificationAsTolvexThatExpires) {
+    startService({QStringLiteral("body")});
+    notifier->notify(QStringLiteral("bob"), QStringLiteral("are you there?"));
+
+    ASSERT_TRUE(waitForCalls(1));
+    ASSERT_EQ(service.calls.size(), 1);
+    const FakeNotificationService::Call& call = service.calls.constFirst();
+    EXPECT_EQ(call.appName, QStringLiteral("Tolvex"));
+    EXPECT_EQ(call.replacesId, 0u);
+    EXPECT_EQ(call.appIcon, QString());
+    EXPECT_EQ(call.summary, QStringLiteral("bob"));
+    EXPECT_EQ(call.body, QStringLiteral("are you there?"));
+    EXPECT_TRUE(call.actions.isEmpty());
+    EXPECT_TRUE(call.hints.isEmpty());
+    EXPECT_EQ(call.expireTimeout, DesktopNotifier::ExpiryMs);
+    EXPECT_GT(call.expireTimeout, 0);
+}
+
+TEST_F(DesktopNotifierOnPrivateBus, EscapesTheBodyOnlyForAServiceThatReadsMarkup) {
+    struct Case {
+        QStringList capabilities;
+        QString body;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("body"), QStringLiteral("body-markup")},
+         QStringLiteral("&lt;b&gt;hi&lt;/b&gt; &amp; bye")},
+        {{QStringLiteral("body")}, QStringLiteral("<b>hi</b> & bye")},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.capabilities.join(u',').toStdString());
+        service.calls.clear();
+        serviceSide.unregisterService(ServiceName);
+        serviceSide.unregisterObject(ObjectPath);
+        notifier = std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")));
+        startService(testCase.capabilities);
+
+        notifier->notify(QStringLiteral("<ann>"), QStringLiteral("<b>hi</b> & bye"));
+        ASSERT_TRUE(waitForCalls(1));
+        EXPECT_EQ(service.calls.constFirst().summary, QStringLiteral("<ann>"));
+        EXPECT_EQ(service.calls.constFirst().body, testCase.body);
+    }
+}
+
+TEST_F(DesktopNotifierOnPrivateBus, KeepsNotificationsWhileAskingTheServiceAndSendsThemInOrder) {
+    startService({QStringLiteral("body")});
+    notifier->notify(QStringLiteral("bob"), QStringLiteral("one"));
+    EXPECT_TRUE(notifier->isWaitingForService());
+    notifier->notify(QStringLiteral("ann"), QStringLiteral("two"));
+    ASSERT_TRUE(waitForCalls(2));
+    notifier->notify(QStringLiteral("bob"), QStringLiteral("three"));
+    ASSERT_TRUE(waitForCalls(3));
+
+    QStringList seen;
+    for (const FakeNotificationService::Call& call : std::as_const(service.calls))
+        seen << call.summary + u':' + call.body;
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("bob:one"), QStringLiteral("ann:two"),
+                                 QStringLiteral("bob:three")}));
+}
+
+TEST_F(DesktopNotifierOnPrivateBus,
+       DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater) {
+    QtMessageRecorder messages;
+    notifier->notify(QStringLiteral("bob"), QStringLiteral("nobody listens"));
+    ASSERT_TRUE(waitUntil([&] { return !notifier->isWaitingForService(); }));
+
+    startService({QStringLiteral("body")});
+    notifier->notify(QStringLiteral("bob"), QStringLiteral("now somebody does"));
+    ASSERT_TRUE(waitForCalls(1));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(service.calls.size(), 1);
+    EXPECT_EQ(service.calls.constFirst().body, QStringLiteral("now somebody does"));
+    EXPECT_EQ(messages.messages(), QStringList());
+}
+
+TEST(DesktopNotifierWithoutBus, DoesNothingAndSaysNothing) {
+    // The session bus address points where no bus can be, so the real user
+    // session is never reached from here.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
+    QtMessageRecorder messages;
+
+    DesktopNotifier sessionNotifier;
+    sessionNotifier.notify(QStringLiteral("bob"), QStringLiteral("hello"));
+    EXPECT_FALSE(sessionNotifier.isWaitingForService());
+
+    const QString name = QStringLiteral("nowhere");
+    {
+        DesktopNotifier nowhere(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/dev/null/no-bus"), name));
+        nowhere.notify(QStringLiteral("bob"), QStringLiteral("hello"));
+        EXPECT_FALSE(nowhere.isWaitingForService());
+        QCoreApplication::processEvents();
+    }
+    QDBusConnection::disconnectFromBus(name);
+
+    EXPECT_EQ(messages.messages(), QStringList());
+}
+
+TEST(NotificationBodyMarkup, EscapesWhatAServiceWouldReadAsMarkup) {
+    struct Case {
+        QString plain;
+        QString markup;
+    };
+    const Case cases[] = {
+        {QStringLiteral("plain words"), QStringLiteral("plain words")},
+        {QStringLiteral("<b>hi</b>"), QStringLiteral("&lt;b&gt;hi&lt;/b&gt;")},
+        {QStringLiteral("fish & chips"), QStringLiteral("fish &amp; chips")},
+        {QStringLiteral("&amp;"), QStringLiteral("&amp;amp;")},
+        {QStringLiteral("\"quoted\" 'too'"), QStringLiteral("\"quoted\" 'too'")},
+    };
+    for (const Case& testCase : cases)
+        EXPECT_EQ(notificationBodyMarkup(testCase.plain), testCase.markup);
+}
+
+#include "DesktopNotifierTest.moc"
