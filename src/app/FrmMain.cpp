@@ -4,6 +4,7 @@
 #include "TolvexApp.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
+#include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
@@ -594,8 +595,7 @@ void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
     for (TFrmChat* window : std::as_const(ChatWindows)) {
         if (!nicknamesMatch(window->PeerNick, OldNick))
             continue;
-        window->appendLine(QStringLiteral("*** ") + OldNick + QStringLiteral(" changed handle to ") +
-                           NewNick);
+        window->appendLine(transcript::handleChanged(OldNick, NewNick));
         window->setWindowTitle(QStringLiteral("Private - ") + NewNick);
         window->PeerNick = NewNick;
     }

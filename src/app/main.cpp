@@ -2,6 +2,7 @@
 #include "TolvexApp.h"
 
 #include "messaging/UdpTransport.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/QtDialogs.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
@@ -28,12 +29,14 @@ int main(int argc, char** argv)
     tolvex::SystemHostInfo host;
     tolvex::QtDialogs dialogs;
     tolvex::SystemClock clock;
+    tolvex::DesktopNotifier notifier;
 
     tolvex::Platform platform;
     platform.createTransport = [] { return std::make_unique<tolvex::UdpTransport>(); };
     platform.host = &host;
     platform.dialogs = &dialogs;
     platform.clock = &clock;
+    platform.notifier = &notifier;
     platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
     platform.programFile = QApplication::applicationFilePath();
 
