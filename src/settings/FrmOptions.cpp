@@ -1,26 +1,516 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmOptions.h"
 
+#include "app/FrmMain.h"
+#include "app/PeerState.h"
+#include "app/TolvexApp.h"
+#include "desktop/FrmStuff.h"
+#include "desktop/Looks.h"
+#include "messaging/BaseNcq.h"
+#include "platform/Dialogs.h"
+#include "platform/HostInfo.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/VersionInfo.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
 
 namespace tolvex {
 
-TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app)
-{
-    setObjectName(QStringLiteral("FrmOptions"));
-    auto* layout = new QVBoxLayout(this);
-    txtbusy = new QLineEdit(QStringLiteral("User is busy"), this);
-    txtbusy->setObjectName(QStringLiteral("txtbusy"));
-    txtbusy->setMaxLength(50);
-    layout->addWidget(txtbusy);
+namespace {
+
+constexpr int ClientWidth = 540;
+constexpr int ClientHeight = 418;
+constexpr int NicknameTypingLimit = 12;
+constexpr int BusyTextTypingLimit = 50;
+
+// The project has no public site or mailbox of its own yet. These names sit
+// under the reserved ".example" domain, so they can never lead a user to a
+// stranger's site or mailbox; this is the one place to change them.
+const QString AuthorAddress = QStringLiteral("www.tolvex.example");
+const QString ProductAddress = QStringLiteral("www.tolvex.example");
+const QString AuthorMail = QStringLiteral("bugs@tolvex.example");
+
+const QColor Navy(0, 0, 128);
+const QColor Maroon(128, 0, 0);
+const QColor Silver(192, 192, 192);
+const QColor Yellow(255, 255, 0);
+const QColor ShareBoxText(72, 86, 106);
+const QColor PageText(148, 162, 182);
+const QColor AboutText(63, 74, 92);
+
+} // namespace
+
+/// Limits what the user types, as a desktop edit control's text limit does:
+/// typing and pasting stop at the limit. A longer text that the program puts
+/// in through putText (a nickname or busy text from the settings file) stays
+/// whole and can be shortened, but not lengthened. QLineEdit's own maximum
+/// length would cut such a text as soon as it is set.
+class TypingLimit final : public QValidator {
+public:
+    TypingLimit(QLineEdit* edit, int limit)
+        : QValidator(edit), m_edit(edit), m_limit(limit), m_allowed(limit) {
+        edit->setValidator(this);
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_allowed = std::max<qsizetype>(m_limit, text.size());
+        });
+    }
+
+    void putText(const QString& text) {
+        m_allowed = std::max<qsizetype>(m_limit, text.size());
+        m_edit->setText(text);
+    }
+
+    State validate(QString& input, int& position) const override {
+        const qsizetype excess = input.size() - m_allowed;
+        if (excess > 0) {
+            // What was just typed or pasted ends at the cursor: drop its end.
+            const qsizetype from = std::max<qsizetype>(0, position - excess);
+            input.remove(from, excess);
+            position = static_cast<int>(from);
+        }
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* m_edit;
+    qsizetype m_limit;
+    qsizetype m_allowed;
+};
+
+namespace {
+
+/// A read-only memo that reports the mouse moving over it, after it has
+/// handled the move itself (a drag may have changed its selection).
+class MouseMoveMemo final : public QPlainTextEdit {
+public:
+    MouseMoveMemo(QWidget* parent, std::function<void()> onMouseMove)
+        : QPlainTextEdit(parent), m_onMouseMove(std::move(onMouseMove)) {
+        viewport()->setMouseTracking(true);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mouseMoveEvent(event);
+        m_onMouseMove();
+    }
+
+private:
+    std::function<void()> m_onMouseMove;
+};
+
+template <typename Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
 }
 
-TFrmOptions::~TFrmOptions() = default;
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    // Disabled controls keep the desktop's grey.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, color);
+    }
+    widget->setPalette(palette);
+}
 
-void TFrmOptions::ShowModal()
-{
+void setBoxColors(QWidget* widget, const QColor& background, const QColor& text) {
+    setTextColor(widget, text);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, background);
+    widget->setPalette(palette);
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at,
+                 const QColor& color, bool bold = false) {
+    auto* label = named(new QLabel(text, parent), name);
+    label->setFont(formFont(11, bold));
+    setTextColor(label, color);
+    label->adjustSize();
+    label->move(at);
+    return label;
+}
+
+QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place) {
+    auto* box = named(new QCheckBox(caption, parent), name);
+    box->setFont(formFont(11, true));
+    setTextColor(box, Navy);
+    // The boxes were measured for a narrower face than the desktop's: let the
+    // caption and the whole tick box show, within the rows' pitch of 16.
+    place.setWidth(std::max(place.width(), box->sizeHint().width()));
+    place.setHeight(std::max(place.height(), 16));
+    box->setGeometry(place);
+    return box;
+}
+
+/// A flat button: no frame until the mouse is over it.
+QToolButton* addFlatButton(QWidget* parent, const char* name, const QString& caption, QRect place) {
+    auto* button = named(new QToolButton(parent), name);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setGeometry(place);
+    return button;
+}
+
+/// A page's lowered panel, filling the page; the page's controls sit on it.
+QFrame* addLoweredPanel(QWidget* page, const char* name) {
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = named(new QFrame(page), name);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    pageLayout->addWidget(panel);
+    return panel;
+}
+
+QPlainTextEdit* makeMemo(QPlainTextEdit* memo, const char* name) {
+    named(memo, name);
+    memo->setReadOnly(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return memo;
+}
+
+/// Sets a check box to a state; its click handler runs when, and only when,
+/// the state changes, as if the user had clicked it.
+void setTicked(QCheckBox* box, bool ticked, const std::function<void()>& clickHandler) {
+    if (box->isChecked() == ticked)
+        return;
+    box->setChecked(ticked);
+    clickHandler();
+}
+
+} // namespace
+
+TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app) {
+    setObjectName(QStringLiteral("FrmOptions"));
+    buildForm();
+    FormCreate();
+}
+
+TFrmOptions::~TFrmOptions() {
+    FormDestroy();
+}
+
+void TFrmOptions::buildForm() {
+    // A fixed-size dialog with only a close box in its title bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Options - Tolvex by dunmarL - ") + AuthorAddress);
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(formFont(11));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Panel1 = named(new QFrame(this), "Panel1");
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setGeometry(0, 0, ClientWidth, 369);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+
+    PageControl1 = named(new QTabWidget(Panel1), "PageControl1");
+    // Tabs drawn as flat buttons in navy that light up under the mouse.
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { color: navy; padding: 2px 8px; margin: 1px; border: 1px solid #8a96a8;"
+        " border-radius: 2px; background: palette(button); }"
+        "QTabBar::tab:selected { background: #c3ccd9; }"
+        "QTabBar::tab:hover { background: #e2e8f0; }"));
+    panelLayout->addWidget(PageControl1);
+
+    buildGeneralPage();
+    buildSharingPage();
+    buildWebPage();
+    buildAboutPage();
+
+    CmdOk = addFlatButton(this, "CmdOk", QStringLiteral("&Ok"), {383, 378, 71, 33});
+    CmdCancel = addFlatButton(this, "CmdCancel", QStringLiteral("&Cancel"), {463, 378, 71, 33});
+    Label4 = addLabel(this, "Label4", ProductAddress, {0, 376}, Navy);
+    Label7 =
+        addLabel(this, "Label7", QStringLiteral("mail bugs, suggestions etc etc to ") + AuthorMail,
+                 {0, 400}, Navy);
+
+    connect(CmdOk, &QToolButton::clicked, this, [this] { CmdOkClick(); });
+    connect(CmdCancel, &QToolButton::clicked, this, [this] { CmdCancelClick(); });
+}
+
+void TFrmOptions::buildGeneralPage() {
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    Panel4 = addLoweredPanel(TabSheet1, "Panel4");
+    PageControl1->addTab(TabSheet1, QStringLiteral("General options"));
+
+    Label12 = addLabel(Panel4, "Label12", QStringLiteral("General..."), {24, 4}, Yellow, true);
+    ChkAlign =
+        addCheckBox(Panel4, "ChkAlign", QStringLiteral("Align to the right"), {8, 24, 127, 15});
+    chklist =
+        addCheckBox(Panel4, "chklist", QStringLiteral("Computer names only!"), {8, 40, 153, 15});
+    ChkStay = addCheckBox(Panel4, "ChkStay", QStringLiteral("Stay on top"), {8, 56, 87, 13});
+    chkweb = addCheckBox(Panel4, "chkweb", QStringLiteral("Enable Web"), {8, 72, 95, 13});
+    // Shown ticked and disabled; it does nothing.
+    CheckBox1 =
+        addCheckBox(Panel4, "CheckBox1", QStringLiteral("shares as well.."), {102, 72, 119, 13});
+    CheckBox1->setChecked(true);
+    CheckBox1->setEnabled(false);
+
+    TxtPort = named(new QLineEdit(QStringLiteral("80"), Panel4), "TxtPort");
+    TxtPort->setGeometry(8, 88, 41, 21);
+    Label5 = addLabel(Panel4, "Label5", QStringLiteral("Port"), {56, 88}, Navy, true);
+
+    Label2 = addLabel(Panel4, "Label2", QStringLiteral("Handle"), {4, 124}, Navy);
+    TxtHandle = named(new QLineEdit(Panel4), "TxtHandle");
+    TxtHandle->setGeometry(4, 136, 97, 21);
+    setBoxColors(TxtHandle, Silver, Maroon);
+    m_nicknameLimit = new TypingLimit(TxtHandle, NicknameTypingLimit);
+    CmdChnick = addFlatButton(Panel4, "CmdChnick", QStringLiteral("Ok"), {108, 138, 31, 17});
+    CmdChnick->setFont(formFont(11, true));
+    setTextColor(CmdChnick, Navy);
+
+    Label1 = addLabel(Panel4, "Label1", QStringLiteral("when i am busy..."), {4, 160}, Navy);
+    txtbusy = named(new QLineEdit(QStringLiteral("User is busy"), Panel4), "txtbusy");
+    txtbusy->setGeometry(4, 176, 509, 21);
+    setBoxColors(txtbusy, Silver, Maroon);
+    m_busyTextLimit = new TypingLimit(txtbusy, BusyTextTypingLimit);
+
+    connect(ChkAlign, &QCheckBox::clicked, this, [this] { ChkAlignClick(); });
+    connect(chklist, &QCheckBox::clicked, this, [this] { chklistClick(); });
+    connect(ChkStay, &QCheckBox::clicked, this, [this] { ChkStayClick(); });
+    connect(CmdChnick, &QToolButton::clicked, this, [this] { CmdChnickClick(); });
+    // Enter in the nickname box applies it, like its "Ok" beside it.
+    connect(TxtHandle, &QLineEdit::returnPressed, this, [this] { CmdChnickClick(); });
+}
+
+void TFrmOptions::buildSharingPage() {
+    TabSheet2 = named(new QWidget, "TabSheet2");
+    Panel3 = addLoweredPanel(TabSheet2, "Panel3");
+    PageControl1->addTab(TabSheet2, QStringLiteral("sharing"));
+
+    TxtScroll = makeMemo(new MouseMoveMemo(Panel3, [this] { Memo2MouseMove(); }), "TxtScroll");
+    TxtScroll->setFont(formFont(13, true));
+    setTextColor(TxtScroll, Navy);
+    auto* layout = new QVBoxLayout(Panel3);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(TxtScroll);
+}
+
+void TFrmOptions::buildWebPage() {
+    TabSheet3 = named(new QWidget, "TabSheet3");
+    Panel2 = addLoweredPanel(TabSheet3, "Panel2");
+    PageControl1->addTab(TabSheet3, QStringLiteral("Web"));
+
+    Label6 = addLabel(Panel2, "Label6", QStringLiteral("share path"), {8, 8}, Qt::black);
+    TxtShared = named(new QLineEdit(QStringLiteral("C:\\shared"), Panel2), "TxtShared");
+    TxtShared->setGeometry(8, 24, 401, 21);
+    setBoxColors(TxtShared, windowsColor(colors::Slate), ShareBoxText);
+    SpeedButton1 = addFlatButton(Panel2, "SpeedButton1", QStringLiteral("..."), {416, 24, 25, 22});
+    SpeedButton1->setFont(formFont(19, true));
+    setTextColor(SpeedButton1, Navy);
+    Button1 = named(new QPushButton(QStringLiteral("Generate"), Panel2), "Button1");
+    Button1->setGeometry(8, 48, 89, 17);
+    // Enter in a box of the dialog must not press it.
+    Button1->setAutoDefault(false);
+
+    Memo1 = makeMemo(new QPlainTextEdit(Panel2), "Memo1");
+    setBoxColors(Memo1, windowsColor(colors::Slate), PageText);
+    // Held against the bottom of the page, across its width.
+    auto* layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addStretch(1);
+    Memo1->setFixedHeight(263);
+    layout->addWidget(Memo1);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+void TFrmOptions::buildAboutPage() {
+    TabSheet4 = named(new QWidget, "TabSheet4");
+    Panel5 = addLoweredPanel(TabSheet4, "Panel5");
+    PageControl1->addTab(TabSheet4, QStringLiteral("About"));
+
+    Memo2 = makeMemo(new MouseMoveMemo(Panel5, [this] { Memo2MouseMove(); }), "Memo2");
+    Memo2->setFont(formFont(13, true));
+    setBoxColors(Memo2, windowsColor(colors::Slate), AboutText);
+    auto* layout = new QVBoxLayout(Panel5);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(Memo2);
+}
+
+void TFrmOptions::FormCreate() {
+    TFrmMain& main = *m_app.FrmMain;
+    const Platform& platform = m_app.platform();
+
+    PageControl1->setCurrentWidget(TabSheet1);
+    // The program's own folder is shared until the user picks another.
+    const QString& program = platform.programFile;
+    TxtShared->setText(program.left(program.lastIndexOf(u'/') + 1));
+
+    SettingsFile = std::make_unique<IniFile>(platform.settingsFile);
+    // One reading of the file gives every key, each with its default for
+    // whatever is missing or cannot be read.
+    const StoredSettings stored =
+        StoredSettings::read(SettingsFile->fileName(), platform.host->computerName());
+    setTicked(ChkAlign, stored.align, [this] { ChkAlignClick(); });
+    m_busyTextLimit->putText(stored.busyMessage);
+    setTicked(ChkStay, stored.stayOnTop, [this] { ChkStayClick(); });
+    TxtPort->setText(stored.port);
+
+    main.setWindowTitle(mainWindowCaption(GetVersionString(platform.programFile)));
+
+    // Stored as it was typed or written by hand: blanks still become "_", but
+    // nothing else is checked here.
+    QString nickname = stored.nickname;
+    nickname.replace(u' ', u'_');
+    m_nicknameLimit->putText(nickname);
+    // Taken as it stands, without announcing it: the start-up probe's answer
+    // carries it to everyone.
+    main.ncq1->SetUserNick(nickname);
+    // The status bar has shown the computer name since the messaging
+    // component started; it shows the nickname in force.
+    if (auto* ownNickname = main.findChild<QLabel*>(QStringLiteral("StatCompPanel1")))
+        ownNickname->setText(nickname);
+
+    if (!ChkAlign->isChecked())
+        main.setResizableFrame(true);
+}
+
+void TFrmOptions::FormDestroy() {
+    SettingsFile.reset();
+}
+
+void TFrmOptions::ShowModal() {
     exec();
+}
+
+void TFrmOptions::CmdOkClick() {
+    StoredSettings stored;
+    // The nickname in force: one typed but not applied with its "Ok" is not
+    // stored. The port is stored as typed.
+    stored.nickname = m_app.FrmMain->ncq1->UserNick();
+    stored.align = ChkAlign->isChecked();
+    stored.stayOnTop = ChkStay->isChecked();
+    stored.port = TxtPort->text();
+    QString failure;
+    try {
+        stored.write(*SettingsFile);
+    } catch (const SettingsWriteError& error) {
+        failure = error.text();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+
+    // The dialog fades out here once windows can fade.
+    accept();
+
+    // Whatever was written stays written; the user hears of the rest once the
+    // dialog is gone.
+    if (!failure.isEmpty()) {
+        Dialogs* dialogs = m_app.platform().dialogs;
+        QMetaObject::invokeMethod(
+            this, [dialogs, failure] { dialogs->errorBox(failure); }, Qt::QueuedConnection);
+    }
+}
+
+void TFrmOptions::CmdCancelClick() {
+    // The dialog fades out here once windows can fade.
+    reject();
+}
+
+void TFrmOptions::CmdChnickClick() {
+    Tncq& ncq = *m_app.FrmMain->ncq1;
+    const QString typed = TxtHandle->text();
+    // ":" ends the nickname field of every message, and an empty nickname
+    // names nobody: both are refused without a word.
+    if (typed.contains(u':') || typed.isEmpty()) {
+        m_nicknameLimit->putText(ncq.UserNick());
+        return;
+    }
+    QString nickname = typed;
+    nickname.replace(u' ', u'_');
+
+    // A nickname someone on the subnet already bears (this user's own entry
+    // included) would mix up two users: offer the current one for retyping.
+    // Letter case is ignored the way private messages find their addressee,
+    // so no name is let through that would receive another user's messages.
+    const QListWidget* peers = m_app.FrmMain->LstNetwork;
+    for (int i = 0; i < peers->count(); ++i) {
+        if (nicknamesMatch(nickname, peers->item(i)->text())) {
+            m_nicknameLimit->putText(ncq.UserNick());
+            TxtHandle->setFocus();
+            TxtHandle->selectAll();
+            return;
+        }
+    }
+
+    m_nicknameLimit->putText(nickname);
+    // The announcement carries the old nickname, so it goes out first. The
+    // status bar follows when the announcement comes back.
+    ncq.SendNick(nickname);
+    ncq.SetUserNick(nickname);
+}
+
+void TFrmOptions::ChkAlignClick() {
+    TFrmMain& main = *m_app.FrmMain;
+    const bool aligned = ChkAlign->isChecked();
+    main.setAlignedRight(aligned);
+    main.setResizableFrame(!aligned);
+}
+
+void TFrmOptions::ChkStayClick() {
+    TFrmMain& main = *m_app.FrmMain;
+    // Changing a window's flags hides it; bring it back if it was shown.
+    const bool wasVisible = main.isVisible();
+    main.setWindowFlag(Qt::WindowStaysOnTopHint, ChkStay->isChecked());
+    if (wasVisible)
+        main.show();
+}
+
+void TFrmOptions::chklistClick() {
+    TFrmMain& main = *m_app.FrmMain;
+    if (chklist->isChecked()) {
+        main.setPeerListStyle(true);
+        main.setPeerStateImages(m_app.FrmStuff ? &m_app.FrmStuff->ImgNcq : nullptr);
+    } else {
+        main.setPeerListStyle(false);
+        main.setPeerStateImages(nullptr);
+    }
+}
+
+void TFrmOptions::SpeedButton1Click() {
+    if (!m_app.FrmStuff)
+        return;
+    // The user picks any file of the folder to share. A cancelled dialog
+    // leaves the previous choice, which then applies again.
+    TOpenDialog* dialog = m_app.FrmStuff->OpenDialog1;
+    dialog->Execute(this);
+    const QString& file = dialog->FileName;
+    const QString folder = file.left(file.lastIndexOf(u'/') + 1);
+    if (!folder.isEmpty())
+        TxtShared->setText(folder);
+}
+
+void TFrmOptions::Memo2MouseMove() {
+    // Whichever memo the mouse moves over, the About text is never left selected.
+    QTextCursor cursor = Memo2->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    cursor.setPosition(cursor.selectionStart());
+    Memo2->setTextCursor(cursor);
 }
 
 } // namespace tolvex

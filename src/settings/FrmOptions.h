@@ -3,28 +3,105 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
 
 namespace tolvex {
 
+class IniFile;
 class TolvexApp;
+class TypingLimit;
 
-/// The options dialog: it reads the settings file when the program starts and
-/// writes it back on "&Ok".
+/// The options dialog. Created once at start-up, right after the main window:
+/// it reads the settings file and applies it to the main window, the messaging
+/// component and its own controls. Most of its controls act the moment they
+/// are clicked; "&Ok" only stores four settings and "&Cancel" stores nothing,
+/// and neither undoes anything.
 class TFrmOptions : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmOptions(TolvexApp& app);
     ~TFrmOptions() override;
 
-    /// Shows the dialog modally.
+    /// Shows the dialog modally, on the page it showed last.
     void ShowModal();
 
+    /// The machine-wide settings file: read once at creation, written by "&Ok".
+    std::unique_ptr<IniFile> SettingsFile;
+
+    QFrame* Panel1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QToolButton* CmdOk = nullptr;
+    QToolButton* CmdCancel = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label7 = nullptr;
+
+    // "General options"
+    QWidget* TabSheet1 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLabel* Label12 = nullptr;
+    QCheckBox* ChkAlign = nullptr;
+    QCheckBox* chklist = nullptr;
+    QCheckBox* ChkStay = nullptr;
+    QCheckBox* chkweb = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLineEdit* TxtPort = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* TxtHandle = nullptr;
+    QToolButton* CmdChnick = nullptr;
+    QLabel* Label1 = nullptr;
     /// The busy text sent as the automatic reply while away.
     QLineEdit* txtbusy = nullptr;
 
+    // "sharing": the web server's log.
+    QWidget* TabSheet2 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QPlainTextEdit* TxtScroll = nullptr;
+
+    // "Web": the shared folder and its index page.
+    QWidget* TabSheet3 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* TxtShared = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // "About"
+    QWidget* TabSheet4 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+
+    void CmdOkClick();
+    void CmdCancelClick();
+    void CmdChnickClick();
+    void ChkAlignClick();
+    void ChkStayClick();
+    void chklistClick();
+    void SpeedButton1Click();
+    void Memo2MouseMove();
+
 private:
+    void buildForm();
+    void buildGeneralPage();
+    void buildSharingPage();
+    void buildWebPage();
+    void buildAboutPage();
+    void FormCreate();
+    void FormDestroy();
+
     TolvexApp& m_app;
+    TypingLimit* m_nicknameLimit = nullptr;
+    TypingLimit* m_busyTextLimit = nullptr;
 };
 
 } // namespace tolvex
