@@ -426,6 +426,11 @@ void TFrmMain::showEvent(QShowEvent* event)
     m_placedOnce = true;
 }
 
+void TFrmMain::showOwnNickname()
+{
+    m_panel1->setText(ncq1->UserNick());
+}
+
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
     FormCloseQuery();
@@ -533,7 +538,7 @@ void TFrmMain::CmdCleanClick()
 void TFrmMain::ncq1Started()
 {
     ncq1->SendRaw(wire::probeText());
-    m_panel1->setText(ncq1->UserNick());
+    showOwnNickname();
 }
 
 void TFrmMain::ncq1Probe(const QString&)
@@ -582,7 +587,7 @@ void TFrmMain::ncq1SetAway(const QString& Source)
 
 void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
 {
-    m_panel1->setText(ncq1->UserNick());
+    showOwnNickname();
     // Renaming re-sorts the list, so collect the items first.
     QList<QListWidgetItem*> renamed;
     for (int i = 0; i < LstNetwork->count(); ++i) {

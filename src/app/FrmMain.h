@@ -79,6 +79,8 @@ public:
 
     /// The text of status panel 0 (the peer count) or 1 (the own nickname).
     QString statusPanelText(int panel) const;
+    /// Shows the nickname in force in status panel 1.
+    void showOwnNickname();
 
     // Handlers of the messaging component.
     void ncq1Started();

@@ -382,8 +382,7 @@ void TFrmOptions::FormCreate() {
     main.ncq1->SetUserNick(nickname);
     // The status bar has shown the computer name since the messaging
     // component started; it shows the nickname in force.
-    if (auto* ownNickname = main.findChild<QLabel*>(QStringLiteral("StatCompPanel1")))
-        ownNickname->setText(nickname);
+    main.showOwnNickname();
 
     if (!ChkAlign->isChecked())
         main.setResizableFrame(true);
