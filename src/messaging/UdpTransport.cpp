@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace tolvex {
 
@@ -62,10 +64,24 @@ bool UdpTransport::startListening(QString* error)
 
 bool UdpTransport::send(const QByteArray& datagram)
 {
-    if (m_client->state() != QAbstractSocket::BoundState)
+    if (m_client->state() != QAbstractSocket::BoundState) {
+        m_lastSendError = QStringLiteral("the sending socket is not open");
         return false;
-    return m_client->writeDatagram(datagram, m_endpoints.destination, m_endpoints.port) ==
-           datagram.size();
+    }
+    errno = 0;
+    if (m_client->writeDatagram(datagram, m_endpoints.destination, m_endpoints.port) !=
+        datagram.size()) {
+        // Qt words most failures of sendmsg() as "Unable to send a message"; the
+        // system's reason (no route, message too long) is what helps a user.
+        const int reason = errno;
+        m_lastSendError = m_client->errorString();
+        if (reason != 0)
+            m_lastSendError +=
+                QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(reason)));
+        return false;
+    }
+    m_lastSendError.clear();
+    return true;
 }
 
 void UdpTransport::readPendingDatagrams()

@@ -35,6 +35,10 @@ public:
     bool startListening(QString* error) override;
     bool send(const QByteArray& datagram) override;
 
+    /// Why the last send failed; empty when it succeeded. Lets a caller that
+    /// must not fail silently (the command line) say what went wrong.
+    QString lastSendError() const { return m_lastSendError; }
+
 private:
     void readPendingDatagrams();
     void deliverNext();
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<QUdpSocket> m_server;
     std::unique_ptr<QUdpSocket> m_client;
     QQueue<QByteArray> m_received;
+    QString m_lastSendError;
 };
 
 } // namespace tolvex
