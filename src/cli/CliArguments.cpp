@@ -1,0 +1,428 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliArguments.h"
+
+#include "CliFormat.h"
+#include "messaging/WireFormat.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace tolvex::cli {
+
+namespace {
+
+// The arguments are read by hand rather than with QCommandLineParser: that one
+// takes QStrings, and `raw` has to send the bytes of its argument unchanged
+// even when they are not UTF-8.
+
+struct CommandInfo {
+    Command command;
+    const char* name;
+};
+
+constexpr std::array<CommandInfo, 7> Commands{{
+    {Command::Help, "help"},
+    {Command::Say, "say"},
+    {Command::Msg, "msg"},
+    {Command::Raw, "raw"},
+    {Command::Who, "who"},
+    {Command::Listen, "listen"},
+    {Command::Online, "online"},
+}};
+
+enum class Option { Nick, Seconds, Json, Away, Busy };
+
+struct OptionInfo {
+    Option option;
+    const char* name;
+    bool takesValue;
+};
+
+constexpr std::array<OptionInfo, 5> Options{{
+    {Option::Nick, "--nick", true},
+    {Option::Seconds, "--seconds", true},
+    {Option::Json, "--json", false},
+    {Option::Away, "--away", false},
+    {Option::Busy, "--busy", true},
+}};
+
+// Longest wait we accept, so that milliseconds stay well inside an int.
+constexpr double MaxSeconds = 1'000'000;
+
+UsageError usage(const QString& message) {
+    return UsageError{QStringLiteral("tolvex-cli: ") + message};
+}
+
+// An argument quoted for an error message: escaped, so the message stays on
+// one line whatever bytes the argument holds.
+QString shown(const QByteArray& argument) {
+    return u'\'' + escapeText(wire::decodeText(argument)) + u'\'';
+}
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<Command> findCommand(const QByteArray& word) {
+    for (const CommandInfo& info : Commands) {
+        if (word == info.name)
+            return info.command;
+    }
+    return std::nullopt;
+}
+
+const OptionInfo* findOption(const QByteArray& name) {
+    for (const OptionInfo& info : Options) {
+        if (name == info.name)
+            return &info;
+    }
+    return nullptr;
+}
+
+bool appliesTo(Option option, Command command) {
+    switch (option) {
+    case Option::Nick:
+        return true;
+    case Option::Seconds:
+        return command == Command::Who || command == Command::Listen || command == Command::Online;
+    case Option::Json:
+        return command == Command::Listen || command == Command::Online;
+    case Option::Away:
+    case Option::Busy:
+        return command == Command::Online;
+    }
+    return false;
+}
+
+std::optional<int> parseSeconds(const QByteArray& value) {
+    static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    const QString text = QString::fromLatin1(value);
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    const double seconds = text.toDouble();
+    if (seconds > MaxSeconds)
+        return std::nullopt;
+    return qRound(seconds * 1000);
+}
+
+// Peers cut a message at the first ":" and, after the sender, at the first "+",
+// so a nickname holding one of them would arrive cut in two.
+std::optional<UsageError> checkNick(const QByteArray& bytes, const QString& what,
+                                    const QString& forbidden, QString& nick) {
+    const auto decoded = decodeUtf8(bytes);
+    if (!decoded)
+        return usage(what + QStringLiteral(" is not valid UTF-8"));
+    if (decoded->isEmpty())
+        return usage(what + QStringLiteral(" cannot be empty"));
+    for (QChar separator : forbidden) {
+        if (decoded->contains(separator)) {
+            return usage(what + u' ' + shown(bytes) + QStringLiteral(" holds '") + separator +
+                         QStringLiteral("', where peers would cut the message"));
+        }
+    }
+    nick = *decoded;
+    return std::nullopt;
+}
+
+QByteArray joinWords(const QList<QByteArray>& words) {
+    QByteArray text;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += ' ';
+        text += words[i];
+    }
+    return text;
+}
+
+} // namespace
+
+QString commandName(Command command) {
+    for (const CommandInfo& info : Commands) {
+        if (info.command == command)
+            return QString::fromLatin1(info.name);
+    }
+    return {};
+}
+
+std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arguments) {
+    struct GivenOption {
+        const OptionInfo* info;
+        QByteArray value;
+    };
+    QList<QByteArray> words;
+    QList<GivenOption> given;
+    bool help = false;
+    bool optionsEnded = false;
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith('-') || argument == "-") {
+            words << argument;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            help = true;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        const QByteArray name = equals < 0 ? argument : argument.left(equals);
+        const OptionInfo* info = findOption(name);
+        if (!info)
+            return usage(QStringLiteral("unknown option ") + shown(argument));
+        QByteArray value;
+        if (info->takesValue) {
+            if (equals >= 0)
+                value = argument.mid(equals + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return usage(QStringLiteral("option %1 needs a value").arg(shown(name)));
+        } else if (equals >= 0) {
+            return usage(QStringLiteral("option %1 takes no value").arg(shown(name)));
+        }
+        given << GivenOption{info, value};
+    }
+
+    if (words.isEmpty()) {
+        if (help)
+            return Invocation{};
+        return usage(QStringLiteral("missing command (try 'tolvex-cli --help')"));
+    }
+    const auto command = findCommand(words.first());
+    if (!command) {
+        return usage(QStringLiteral("unknown command %1 (try 'tolvex-cli --help')")
+                         .arg(shown(words.first())));
+    }
+    words.removeFirst();
+
+    Invocation invocation;
+    if (help || *command == Command::Help) {
+        if (*command == Command::Help && !words.isEmpty()) {
+            const auto topic = findCommand(words.first());
+            if (!topic) {
+                return usage(QStringLiteral("unknown command %1 (try 'tolvex-cli --help')")
+                                 .arg(shown(words.first())));
+            }
+            invocation.helpTopic = commandName(*topic);
+        } else if (*command != Command::Help) {
+            invocation.helpTopic = commandName(*command);
+        }
+        return invocation;
+    }
+    invocation.command = *command;
+    const QString name = commandName(*command);
+
+    for (const GivenOption& option : given) {
+        if (!appliesTo(option.info->option, *command)) {
+            return usage(QStringLiteral("%1 does not take the option %2")
+                             .arg(name, shown(option.info->name)));
+        }
+        switch (option.info->option) {
+        case Option::Nick: {
+            QString nick;
+            if (auto error = checkNick(option.value, QStringLiteral("the nickname"),
+                                       QStringLiteral(":+"), nick))
+                return *error;
+            invocation.nick = nick;
+            break;
+        }
+        case Option::Seconds:
+            invocation.milliseconds = parseSeconds(option.value);
+            if (!invocation.milliseconds) {
+                return usage(QStringLiteral("--seconds needs a number of seconds such as 2 or "
+                                            "0.5, not %1")
+                                 .arg(shown(option.value)));
+            }
+            break;
+        case Option::Json:
+            invocation.json = true;
+            break;
+        case Option::Away:
+            invocation.away = true;
+            break;
+        case Option::Busy: {
+            const auto busy = decodeUtf8(option.value);
+            if (!busy)
+                return usage(QStringLiteral("the busy text is not valid UTF-8"));
+            invocation.busyText = *busy;
+            break;
+        }
+        }
+    }
+
+    switch (*command) {
+    case Command::Msg: {
+        if (words.isEmpty())
+            return usage(QStringLiteral("msg: missing NICK"));
+        if (auto error = checkNick(words.first(), QStringLiteral("the addressee"),
+                                   QStringLiteral(":"), invocation.addressee))
+            return *error;
+        words.removeFirst();
+        [[fallthrough]];
+    }
+    case Command::Say:
+    case Command::Raw:
+        if (words.isEmpty())
+            return usage(name + QStringLiteral(": missing TEXT"));
+        invocation.text = joinWords(words);
+        if (*command != Command::Raw && !decodeUtf8(invocation.text)) {
+            return usage(name + QStringLiteral(": TEXT is not valid UTF-8 (raw sends any bytes "
+                                               "unchanged)"));
+        }
+        break;
+    case Command::Who:
+    case Command::Listen:
+    case Command::Online:
+        if (!words.isEmpty()) {
+            return usage(QStringLiteral("%1 takes no arguments, but got %2")
+                             .arg(name, shown(words.first())));
+        }
+        break;
+    case Command::Help:
+        break;
+    }
+    return invocation;
+}
+
+QByteArray clearTextOf(const Invocation& invocation, const QString& nick) {
+    const QString text = decodeUtf8(invocation.text).value_or(QString());
+    switch (invocation.command) {
+    case Command::Say:
+        return wire::encodeText(wire::publicText(nick, text));
+    case Command::Msg:
+        return wire::encodeText(wire::privateMessageText(nick, invocation.addressee, text));
+    case Command::Raw:
+        return invocation.text;
+    default:
+        return {};
+    }
+}
+
+QString helpText(const QString& topic) {
+    if (topic == u"say") {
+        return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] say TEXT...
+
+Writes TEXT on the public board of every Tolvex on the local network, as
+"public://NICK:TEXT". Several words are joined by single blanks; put "--"
+before a text that starts with "-".
+
+Options:
+  --nick NAME   send as NAME (default: this computer's name)
+
+Example:
+  tolvex-cli say "Backup of $(hostname) finished"
+)");
+    }
+    if (topic == u"msg") {
+        return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] msg NICK TEXT...
+
+Sends TEXT privately to the user NICK, as "privmsg://OWN+NICK:TEXT". Every
+copy on the network receives it; only NICK's copy (letter case of A-Z does
+not matter) shows it. Nothing tells whether NICK is there.
+
+Options:
+  --nick NAME   send as NAME (default: this computer's name)
+)");
+    }
+    if (topic == u"raw") {
+        return QStringLiteral(R"(Usage: tolvex-cli raw TEXT...
+
+Scrambles TEXT and broadcasts it as one datagram, exactly as given, byte for
+byte (UTF-8 or not). TEXT is the whole clear text, kind included, for example
+"probe://" or "public://ann:hello".
+)");
+    }
+    if (topic == u"who") {
+        return QStringLiteral(R"(Usage: tolvex-cli who [--seconds N]
+
+Asks every copy on the network who is there ("probe://"), collects the answers
+for N seconds (default 2), then prints one line per nickname, sorted:
+  NICK<tab>online    or    NICK<tab>away
+Nicknames are escaped like fields of 'listen' (\\, \t, \n, \u{hex}), unquoted.
+
+Options:
+  --seconds N   how long to wait for answers (may be a fraction, like 0.5)
+
+Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
+)");
+    }
+    if (topic == u"listen") {
+        return QStringLiteral(R"(Usage: tolvex-cli listen [--seconds N] [--json]
+
+Prints every datagram received on UDP port 16667, one line each, as soon as it
+arrives: the kind and each field by name, every value in double quotes with
+\\, \", \n, \r, \t and \u{hex} (for characters that do not print) escaped:
+  privmsg Source="ann" Destination="bob" content="see you: at 5"
+  join status="1" Source="ann"
+  unknown text="hello"
+With --json, one JSON object per line instead:
+  {"fields":{...},"hex":"<clear bytes>","kind":"privmsg","text":"<clear text>"}
+
+Options:
+  --seconds N   stop after N seconds (default: run until Ctrl-C or SIGTERM)
+  --json        print JSON lines
+
+Only one program on this computer can listen on the port: a second one fails.
+)");
+    }
+    if (topic == u"online") {
+        return QStringLiteral(
+            R"(Usage: tolvex-cli [--nick NAME] online [--away] [--busy TEXT] [--seconds N] [--json]
+
+Stays online as NICK, like a desktop copy with nobody at the keyboard: joins on
+start, answers every "probe://" with its join (status 1 when away), and sends
+its quit when it ends (after N seconds, on Ctrl-C, SIGTERM or SIGHUP). While
+away it answers every private message addressed to it with the busy text. It
+also obeys "saway://NICK" (becomes away), "kill://NICK" (sends its quit and
+ends with status 0) and answers a request for its web address with "i do not
+run a webserver at this time!". Everything it receives is printed as 'listen'
+prints it.
+
+Options:
+  --nick NAME   be NAME (default: this computer's name)
+  --away        start away
+  --busy TEXT   the busy text (default: "User is busy")
+  --seconds N   go offline after N seconds (default: run until stopped)
+  --json        print JSON lines
+
+Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
+)");
+    }
+    return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] COMMAND [OPTIONS] [ARGUMENTS]
+
+A command-line peer for Tolvex, the serverless messenger of a local network.
+It speaks the desktop program's protocol: scrambled UDP broadcasts on port
+16667 that every computer on the network receives.
+
+Commands:
+  say TEXT...        write TEXT on the public board
+  msg NICK TEXT...   send TEXT privately to NICK
+  raw TEXT...        broadcast any clear text, byte for byte
+  who                list who is online and who is away
+  listen             print every datagram received
+  online             stay online (and answer like a desktop copy) until stopped
+  help [COMMAND]     show help
+
+Options:
+  --nick NAME        the nickname to send as (default: this computer's name)
+  -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
+
+say, msg and raw only send, so they work beside a running desktop copy; who,
+listen and online need the port that a desktop copy on this computer holds.
+
+Exit status: 0 success, 1 failure while running, 2 wrong command line.
+)");
+}
+
+} // namespace tolvex::cli

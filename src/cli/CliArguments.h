@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The command line of tolvex-cli, read by a pure function so that every way of
+// getting it wrong can be tested without running anything.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace tolvex::cli {
+
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1; ///< something failed while running
+inline constexpr int ExitUsage = 2;   ///< the command line is wrong
+
+enum class Command { Help, Say, Msg, Raw, Who, Listen, Online };
+
+/// The busy text an away presence answers with unless told otherwise.
+inline const QString DefaultBusyText = QStringLiteral("User is busy");
+
+/// The seconds `who` waits for answers unless told otherwise.
+inline constexpr int DefaultWhoMilliseconds = 2000;
+
+/// What the user asked for.
+struct Invocation {
+    Command command = Command::Help;
+    /// For Help: the command asked about; empty for the overview.
+    QString helpTopic;
+    /// --nick; without it the computer name is used.
+    std::optional<QString> nick;
+    /// msg: the addressee.
+    QString addressee;
+    /// say, msg, raw: the words of TEXT joined by single blanks, byte for byte
+    /// as given. For say and msg they are known to be UTF-8.
+    QByteArray text;
+    /// --seconds, in milliseconds.
+    std::optional<int> milliseconds;
+    bool json = false;
+    bool away = false;
+    QString busyText = DefaultBusyText;
+
+    friend bool operator==(const Invocation&, const Invocation&) = default;
+};
+
+/// A command line that cannot be run: one line for stderr, starting with
+/// "tolvex-cli: ". The exit status is ExitUsage.
+struct UsageError {
+    QString message;
+};
+
+/// Reads the arguments that follow the program name. Arguments are bytes, so
+/// that `raw` can send any byte, valid UTF-8 or not.
+std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arguments);
+
+/// The help text for a command, or the overview for an empty topic.
+QString helpText(const QString& topic);
+
+/// The name of a command as typed ("say", "msg", ...).
+QString commandName(Command command);
+
+/// The clear text that say, msg or raw sends, with `nick` as the sender.
+QByteArray clearTextOf(const Invocation& invocation, const QString& nick);
+
+} // namespace tolvex::cli

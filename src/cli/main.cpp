@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// tolvex-cli: a command-line peer on the messaging core, for people who script
+// their network. Qt Core and Network only: it runs where there is no display.
+
+#include "CliArguments.h"
+#include "CliFormat.h"
+#include "ConsoleDialogs.h"
+#include "Presence.h"
+#include "SignalPipe.h"
+#include "WhoList.h"
+
+#include "messaging/BaseNcq.h"
+#include "messaging/UdpTransport.h"
+#include "messaging/WireFormat.h"
+#include "messaging/dunmarl.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemHostInfo.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace tolvex;
+using namespace tolvex::cli;
+
+namespace {
+
+void complain(const QString& message) {
+    const QByteArray line = (QStringLiteral("tolvex-cli: ") + message + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString portHeldMessage() {
+    return QStringLiteral("cannot listen on UDP port %1: another copy of Tolvex on this "
+                          "computer holds it")
+        .arg(wire::Port);
+}
+
+enum class Written { Yes, OutputClosed, Failed };
+
+// Each line is flushed at once: whoever reads it (a script, a pipe) must see
+// a datagram when it arrives, not when a buffer fills.
+Written writeOut(const QByteArray& text) {
+    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
+            static_cast<std::size_t>(text.size()) &&
+        std::fflush(stdout) == 0)
+        return Written::Yes;
+    if (errno == EPIPE)
+        return Written::OutputClosed;
+    complain(QStringLiteral("cannot write the output: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return Written::Failed;
+}
+
+/// Prints received datagrams as lines and ends the event loop when nobody can
+/// read them any more: quietly (status 0) when the reader went away, as a
+/// pipe into `head` does, with status 1 on any other write error.
+class DatagramPrinter {
+public:
+    explicit DatagramPrinter(bool json) : m_json(json) {}
+
+    void connectTo(DatagramTransport& transport, std::function<void(int)> onFailure) {
+        QObject::connect(&transport, &DatagramTransport::datagramReceived, &transport,
+                         [this, onFailure](const QByteArray& datagram) {
+                             if (m_stopped)
+                                 return;
+                             const QByteArray line =
+                                 (m_json ? formatJsonLine(datagram) : formatLine(datagram)) + '\n';
+                             const Written written = writeOut(line);
+                             if (written == Written::Yes)
+                                 return;
+                             m_stopped = true;
+                             onFailure(written == Written::OutputClosed ? ExitSuccess
+                                                                        : ExitFailure);
+                         });
+    }
+
+private:
+    bool m_json;
+    bool m_stopped = false;
+};
+
+QString ownNick(const Invocation& invocation) {
+    return invocation.nick.value_or(SystemHostInfo().computerName());
+}
+
+void stopAfter(const Invocation& invocation, const std::function<void()>& stop) {
+    if (invocation.milliseconds)
+        QTimer::singleShot(*invocation.milliseconds, qApp, stop);
+}
+
+int send(const Invocation& invocation) {
+    const QString nick = ownNick(invocation);
+    if (nick.isEmpty() && invocation.command != Command::Raw) {
+        complain(QStringLiteral("cannot find out this computer's name; give --nick NAME"));
+        return ExitFailure;
+    }
+    const QByteArray clearText = clearTextOf(invocation, nick);
+    if (const QString oversize = oversizeMessage(clearText.size()); !oversize.isEmpty()) {
+        complain(oversize);
+        return ExitUsage;
+    }
+    // Only a sending socket: the listening port may belong to a desktop copy
+    // on this computer, and sending must work beside it.
+    UdpTransport transport;
+    try {
+        transport.openSender();
+    } catch (const TransportError& error) {
+        complain(QString::fromUtf8(error.what()));
+        return ExitFailure;
+    }
+    if (!transport.send(Scramble(clearText))) {
+        complain(
+            QStringLiteral("the datagram could not be sent: %1").arg(transport.lastSendError()));
+        return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+int listen(const Invocation& invocation, SignalPipe& signalPipe) {
+    UdpTransport transport;
+    if (!transport.startListening(nullptr)) {
+        complain(portHeldMessage());
+        return ExitFailure;
+    }
+    DatagramPrinter printer(invocation.json);
+    printer.connectTo(transport, [](int status) { QCoreApplication::exit(status); });
+    QObject::connect(&signalPipe, &SignalPipe::received, qApp, [] { QCoreApplication::quit(); });
+    stopAfter(invocation, [] { QCoreApplication::quit(); });
+    return QCoreApplication::exec();
+}
+
+/// The messaging component over the real network, as a console program has it:
+/// boxes become lines on stderr, except the one about the port, which the
+/// caller words itself.
+struct Messaging {
+    ConsoleDialogs dialogs;
+    SystemHostInfo host;
+    SystemClock clock;
+    UdpTransport* transport = nullptr; // owned by ncq
+    std::unique_ptr<Tncq> ncq;
+
+    /// Returns an exit status when the component cannot work here.
+    std::optional<int> open(const std::function<void(UdpTransport&)>& beforeListening = {}) {
+        auto udp = std::make_unique<UdpTransport>();
+        transport = udp.get();
+        if (beforeListening)
+            beforeListening(*udp);
+        dialogs.setQuiet(true);
+        try {
+            ncq = std::make_unique<Tncq>(nullptr, std::move(udp),
+                                         Tncq::Services{dialogs, host, clock});
+        } catch (const TransportError& error) {
+            complain(QString::fromUtf8(error.what()));
+            return ExitFailure;
+        }
+        dialogs.setQuiet(false);
+        if (!ncq->isListening()) {
+            complain(portHeldMessage());
+            return ExitFailure;
+        }
+        ncq->Loaded();
+        return std::nullopt;
+    }
+
+    /// Complains and returns true when the last datagram did not leave.
+    bool lastSendFailed(const QString& what) {
+        if (transport->lastSendError().isEmpty())
+            return false;
+        complain(QStringLiteral("%1 could not be sent: %2").arg(what, transport->lastSendError()));
+        return true;
+    }
+};
+
+int who(const Invocation& invocation, SignalPipe& signalPipe) {
+    Messaging messaging;
+    if (auto status = messaging.open())
+        return *status;
+    Tncq& ncq = *messaging.ncq;
+    WhoList list;
+    ncq.OnJoin = [&list](QString status, QString Source) { list.join(status, Source); };
+    ncq.OnQuit = [&list](QString Source) { list.quit(Source); };
+    ncq.OnSetAway = [&list](QString Source) { list.setAway(Source); };
+
+    ncq.SendRaw(wire::probeText());
+    if (messaging.lastSendFailed(QStringLiteral("the probe")))
+        return ExitFailure;
+
+    // Ctrl-C ends the wait early; whoever answered by then is listed.
+    QObject::connect(&signalPipe, &SignalPipe::received, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(invocation.milliseconds.value_or(DefaultWhoMilliseconds), qApp,
+                       [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    return writeOut(formatWho(list.present())) == Written::Failed ? ExitFailure : ExitSuccess;
+}
+
+int online(const Invocation& invocation, SignalPipe& signalPipe) {
+    const QString nick = ownNick(invocation);
+    if (nick.isEmpty()) {
+        complain(QStringLiteral("cannot find out this computer's name; give --nick NAME"));
+        return ExitFailure;
+    }
+    // The busy reply is the longest thing sent; it must fit at least with the
+    // shortest addressee.
+    const QString longestReply = wire::awayText(nick, QString(), invocation.busyText);
+    if (const QString oversize = oversizeMessage(wire::encodeText(longestReply).size());
+        !oversize.isEmpty()) {
+        complain(oversize);
+        return ExitUsage;
+    }
+
+    Messaging messaging;
+    DatagramPrinter printer(invocation.json);
+    std::function<void(int)> end; // set below, once the presence exists
+    auto status = messaging.open([&](UdpTransport& transport) {
+        // Connected before the component's own handler, so that a line shows
+        // what arrived before the answer to it leaves.
+        printer.connectTo(transport, [&end](int exitStatus) { end(exitStatus); });
+    });
+    if (status)
+        return *status;
+    Tncq& ncq = *messaging.ncq;
+    ncq.SetUserNick(nick);
+
+    Presence presence(ncq, invocation.busyText);
+    end = [&presence](int exitStatus) {
+        presence.stop();
+        QCoreApplication::exit(exitStatus);
+    };
+    QObject::connect(&presence, &Presence::killed, qApp, [&messaging] {
+        messaging.dialogs.messageBox(nullptr,
+                                     QStringLiteral("You have been terminated from the network."),
+                                     QStringLiteral("Killed"));
+        QCoreApplication::exit(ExitSuccess);
+    });
+    presence.start(invocation.away);
+    if (messaging.lastSendFailed(QStringLiteral("the join")))
+        return ExitFailure;
+
+    QObject::connect(&signalPipe, &SignalPipe::received, qApp, [&end] { end(ExitSuccess); });
+    stopAfter(invocation, [&end] { end(ExitSuccess); });
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const auto parsed = parseArguments(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        complain(error->message.mid(QStringLiteral("tolvex-cli: ").size()));
+        return ExitUsage;
+    }
+    const Invocation& invocation = std::get<Invocation>(parsed);
+    if (invocation.command == Command::Help)
+        return writeOut(helpText(invocation.helpTopic).toUtf8()) == Written::Failed ? ExitFailure
+                                                                                    : ExitSuccess;
+
+    // A closed pipe must show up as a failed write, so that a presence still
+    // says goodbye when its reader goes away.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The arguments were read above; Qt gets none of them.
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
+    SignalPipe signalPipe({SIGINT, SIGTERM, SIGHUP});
+
+    switch (invocation.command) {
+    case Command::Say:
+    case Command::Msg:
+    case Command::Raw:
+        return send(invocation);
+    case Command::Listen:
+        return listen(invocation, signalPipe);
+    case Command::Who:
+        return who(invocation, signalPipe);
+    case Command::Online:
+        return online(invocation, signalPipe);
+    case Command::Help:
+        break;
+    }
+    return ExitSuccess;
+}

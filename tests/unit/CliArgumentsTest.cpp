@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CliArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace tolvex::cli;
+
+namespace tolvex::cli {
+
+void PrintTo(const Invocation& i, std::ostream* out) {
+    *out << "{" << commandName(i.command).toStdString() << " help=" << i.helpTopic.toStdString()
+         << " nick=" << (i.nick ? i.nick->toStdString() : "<none>")
+         << " addressee=" << i.addressee.toStdString() << " text=" << i.text.toStdString()
+         << " ms=" << (i.milliseconds ? std::to_string(*i.milliseconds) : "<none>")
+         << " json=" << i.json << " away=" << i.away << " busy=" << i.busyText.toStdString() << "}";
+}
+
+} // namespace tolvex::cli
+
+namespace {
+
+std::string shown(const QList<QByteArray>& arguments) {
+    std::string text;
+    for (const QByteArray& argument : arguments)
+        text += " [" + argument.toStdString() + "]";
+    return text;
+}
+
+struct UsageCase {
+    QList<QByteArray> arguments;
+    const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << shown(c.arguments);
+}
+
+class WrongCommandLine : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(WrongCommandLine, IsRefusedWithOneLine) {
+    const UsageCase& c = GetParam();
+    const auto result = parseArguments(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
+    const QString message = std::get<UsageError>(result).message;
+    EXPECT_EQ(message, QString::fromUtf8(c.message));
+    EXPECT_FALSE(message.contains(u'\n'));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
+    UsageCase{{}, "tolvex-cli: missing command (try 'tolvex-cli --help')"},
+    UsageCase{{"--nick", "ann"}, "tolvex-cli: missing command (try 'tolvex-cli --help')"},
+    UsageCase{{"frob"}, "tolvex-cli: unknown command 'frob' (try 'tolvex-cli --help')"},
+    UsageCase{{"SAY", "hi"}, "tolvex-cli: unknown command 'SAY' (try 'tolvex-cli --help')"},
+    UsageCase{{"frob", "--help"}, "tolvex-cli: unknown command 'frob' (try 'tolvex-cli --help')"},
+    UsageCase{{"help", "frob"}, "tolvex-cli: unknown command 'frob' (try 'tolvex-cli --help')"},
+    UsageCase{{"fr\nob\x01"}, "tolvex-cli: unknown command 'fr\\nob\\u{1}' (try 'tolvex-cli --help')"},
+    UsageCase{{"say"}, "tolvex-cli: say: missing TEXT"},
+    UsageCase{{"raw"}, "tolvex-cli: raw: missing TEXT"},
+    UsageCase{{"msg"}, "tolvex-cli: msg: missing NICK"},
+    UsageCase{{"msg", "bob"}, "tolvex-cli: msg: missing TEXT"},
+    UsageCase{{"who", "now"}, "tolvex-cli: who takes no arguments, but got 'now'"},
+    UsageCase{{"listen", "--json", "x"}, "tolvex-cli: listen takes no arguments, but got 'x'"},
+    UsageCase{{"online", "ann"}, "tolvex-cli: online takes no arguments, but got 'ann'"},
+    UsageCase{{"say", "--bogus", "hi"}, "tolvex-cli: unknown option '--bogus'"},
+    UsageCase{{"say", "-5", "degrees"}, "tolvex-cli: unknown option '-5'"},
+    UsageCase{{"say", "--json", "hi"}, "tolvex-cli: say does not take the option '--json'"},
+    UsageCase{{"raw", "--seconds", "1", "x"}, "tolvex-cli: raw does not take the option '--seconds'"},
+    UsageCase{{"who", "--away"}, "tolvex-cli: who does not take the option '--away'"},
+    UsageCase{{"listen", "--busy", "x"}, "tolvex-cli: listen does not take the option '--busy'"},
+    UsageCase{{"say", "hi", "--nick"}, "tolvex-cli: option '--nick' needs a value"},
+    UsageCase{{"who", "--seconds"}, "tolvex-cli: option '--seconds' needs a value"},
+    UsageCase{{"listen", "--json=yes"}, "tolvex-cli: option '--json' takes no value"},
+    UsageCase{{"who", "--seconds", "abc"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not 'abc'"},
+    UsageCase{{"who", "--seconds=-1"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not '-1'"},
+    UsageCase{{"who", "--seconds", "1e3"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not '1e3'"},
+    UsageCase{{"who", "--seconds", ""}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not ''"},
+    UsageCase{{"listen", "--seconds", "2000000"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not '2000000'"},
+    UsageCase{{"say", "--nick", "a:b", "hi"}, "tolvex-cli: the nickname 'a:b' holds ':', where peers would cut the message"},
+    UsageCase{{"online", "--nick=a+b"}, "tolvex-cli: the nickname 'a+b' holds '+', where peers would cut the message"},
+    UsageCase{{"say", "--nick", "", "hi"}, "tolvex-cli: the nickname cannot be empty"},
+    UsageCase{{"say", "--nick", "\xff", "hi"}, "tolvex-cli: the nickname is not valid UTF-8"},
+    UsageCase{{"msg", "bob:x", "hi"}, "tolvex-cli: the addressee 'bob:x' holds ':', where peers would cut the message"},
+    UsageCase{{"msg", "", "hi"}, "tolvex-cli: the addressee cannot be empty"},
+    UsageCase{{"say", "caf\xe9"}, "tolvex-cli: say: TEXT is not valid UTF-8 (raw sends any bytes unchanged)"},
+    UsageCase{{"msg", "bob", "ok", "\xc3"}, "tolvex-cli: msg: TEXT is not valid UTF-8 (raw sends any bytes unchanged)"},
+    UsageCase{{"online", "--busy", "\xff"}, "tolvex-cli: the busy text is not valid UTF-8"}
+));
+// clang-format on
+
+struct ParseCase {
+    QList<QByteArray> arguments;
+    Invocation expected;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << shown(c.arguments);
+}
+
+Invocation make(Command command, std::function<void(Invocation&)> adjust = {}) {
+    Invocation invocation;
+    invocation.command = command;
+    if (adjust)
+        adjust(invocation);
+    return invocation;
+}
+
+class RightCommandLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(RightCommandLine, IsReadAsMeant) {
+    const ParseCase& c = GetParam();
+    const auto result = parseArguments(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Invocation>(result))
+        << std::get<UsageError>(result).message.toStdString();
+    EXPECT_EQ(std::get<Invocation>(result), c.expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
+    ParseCase{{"say", "hello"}, make(Command::Say, [](auto& i) { i.text = "hello"; })},
+    ParseCase{{"say", "backup", "of", "alpha", "done"}, make(Command::Say, [](auto& i) { i.text = "backup of alpha done"; })},
+    ParseCase{{"say", ""}, make(Command::Say, [](auto& i) { i.text = ""; })},
+    ParseCase{{"say", "-"}, make(Command::Say, [](auto& i) { i.text = "-"; })},
+    ParseCase{{"say", "--", "-5", "--nick"}, make(Command::Say, [](auto& i) { i.text = "-5 --nick"; })},
+    ParseCase{{"--nick", "ann", "say", "hi"}, make(Command::Say, [](auto& i) { i.nick = "ann"; i.text = "hi"; })},
+    ParseCase{{"say", "hi", "--nick=Ann Lee"}, make(Command::Say, [](auto& i) { i.nick = "Ann Lee"; i.text = "hi"; })},
+    ParseCase{{"say", "--nick", "a", "--nick", "b", "x"}, make(Command::Say, [](auto& i) { i.nick = "b"; i.text = "x"; })},
+    ParseCase{{"say", "Grüße, 東京"}, make(Command::Say, [](auto& i) { i.text = "Grüße, 東京"; })},
+    ParseCase{{"msg", "Bob", "a+b: c"}, make(Command::Msg, [](auto& i) { i.addressee = "Bob"; i.text = "a+b: c"; })},
+    ParseCase{{"msg", "a+b", "x"}, make(Command::Msg, [](auto& i) { i.addressee = "a+b"; i.text = "x"; })},
+    ParseCase{{"raw", "caf\xe9\x01"}, make(Command::Raw, [](auto& i) { i.text = "caf\xe9\x01"; })},
+    ParseCase{{"raw", "public://ann:x", "y"}, make(Command::Raw, [](auto& i) { i.text = "public://ann:x y"; })},
+    ParseCase{{"who"}, make(Command::Who)},
+    ParseCase{{"who", "--seconds", "0.5"}, make(Command::Who, [](auto& i) { i.milliseconds = 500; })},
+    ParseCase{{"who", "--seconds=3"}, make(Command::Who, [](auto& i) { i.milliseconds = 3000; })},
+    ParseCase{{"listen"}, make(Command::Listen)},
+    ParseCase{{"listen", "--json", "--seconds", "0"}, make(Command::Listen, [](auto& i) { i.json = true; i.milliseconds = 0; })},
+    ParseCase{{"online", "--away", "--busy", "brb: lunch", "--seconds", "1.25"}, make(Command::Online, [](auto& i) { i.away = true; i.busyText = "brb: lunch"; i.milliseconds = 1250; })},
+    ParseCase{{"online", "--busy="}, make(Command::Online, [](auto& i) { i.busyText = ""; })},
+    ParseCase{{"--help"}, make(Command::Help)},
+    ParseCase{{"-h"}, make(Command::Help)},
+    ParseCase{{"help"}, make(Command::Help)},
+    ParseCase{{"help", "who"}, make(Command::Help, [](auto& i) { i.helpTopic = "who"; })},
+    ParseCase{{"say", "--help"}, make(Command::Help, [](auto& i) { i.helpTopic = "say"; })},
+    ParseCase{{"msg", "-h"}, make(Command::Help, [](auto& i) { i.helpTopic = "msg"; })},
+    ParseCase{{"online", "--seconds", "x", "--help"}, make(Command::Help, [](auto& i) { i.helpTopic = "online"; })}
+));
+// clang-format on
+
+TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire) {
+    struct Case {
+        QList<QByteArray> arguments;
+        QByteArray clearText;
+    };
+    const Case cases[] = {
+        {{"say", "hi"}, "public://ann:hi"},
+        {{"say", "a+b: c:d"}, "public://ann:a+b: c:d"},
+        {{"say", "Grüße"}, "public://ann:Grüße"},
+        {{"msg", "bob", "see you: at 5"}, "privmsg://ann+bob:see you: at 5"},
+        {{"msg", "Bob", "Жанна"}, "privmsg://ann+Bob:Жанна"},
+        {{"raw", "caf\xe9"}, "caf\xe9"},
+        {{"raw", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto result = parseArguments(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Invocation>(result)) << c.clearText.toStdString();
+        EXPECT_EQ(clearTextOf(std::get<Invocation>(result), QStringLiteral("ann")), c.clearText);
+    }
+}
+
+TEST(Help, ExistsForEveryCommandAndTheOverviewNamesThemAll) {
+    const QString overview = helpText(QString());
+    EXPECT_TRUE(overview.startsWith(u"Usage: tolvex-cli"));
+    for (Command command : {Command::Say, Command::Msg, Command::Raw, Command::Who, Command::Listen,
+                            Command::Online}) {
+        const QString name = commandName(command);
+        EXPECT_TRUE(overview.contains(QStringLiteral("  ") + name + u' ')) << name.toStdString();
+        const QString text = helpText(name);
+        EXPECT_TRUE(text.startsWith(u"Usage: tolvex-cli")) << name.toStdString();
+        EXPECT_TRUE(text.contains(u' ' + name + u' ') || text.contains(u' ' + name + u'\n'))
+            << name.toStdString();
+        EXPECT_NE(text, overview) << name.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EventLoop.h"
+#include "FakeHostInfo.h"
+#include "RecordingClock.h"
+#include "ScriptedDialogs.h"
+
+#include "cli/Presence.h"
+#include "cli/WhoList.h"
+#include "messaging/BaseNcq.h"
+#include "messaging/LoopbackHub.h"
+#include "messaging/WireFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace tolvex;
+using namespace tolvex::cli;
+using namespace tolvex::test;
+
+namespace {
+
+/// tolvex-cli online as "alpha" on an in-process subnet. A test plays the
+/// other peers by injecting their datagrams and reads what alpha sends.
+struct OnlineAlpha {
+    explicit OnlineAlpha(const QString& busyText = DefaultBusy)
+        : host(QStringLiteral("alpha")),
+          ncq(nullptr, hub.createTransport(), {dialogs, host, clock}), presence(ncq, busyText) {
+        ncq.Loaded();
+    }
+
+    /// Delivers each clear text as a peer's datagram; returns what alpha sent
+    /// in answer, as clear texts.
+    QStringList answersTo(const QStringList& clearTexts) {
+        QStringList sent;
+        for (const QString& text : clearTexts) {
+            hub.clearTraffic();
+            hub.inject(wire::toDatagram(text));
+            settle(hub);
+            for (qsizetype i = 1; i < hub.traffic().size(); ++i)
+                sent << wire::fromDatagram(hub.traffic()[i]);
+        }
+        return sent;
+    }
+
+    static inline const QString DefaultBusy = QStringLiteral("User is busy");
+
+    LoopbackHub hub;
+    ScriptedDialogs dialogs;
+    FakeHostInfo host;
+    RecordingClock clock;
+    Tncq ncq;
+    Presence presence;
+};
+
+TEST(Presence, JoinsOnStartAndQuitsOnStop) {
+    for (bool away : {false, true}) {
+        OnlineAlpha alpha;
+        alpha.presence.start(away);
+        alpha.presence.stop();
+        alpha.presence.stop(); // once offline, nothing more is said
+        QStringList sent;
+        for (const QByteArray& datagram : alpha.hub.traffic())
+            sent << wire::fromDatagram(datagram);
+        EXPECT_EQ(sent, (QStringList{away ? "join://alpha:1" : "join://alpha:0", "quit://alpha"}));
+    }
+}
+
+struct AnswerCase {
+    const char* what;
+    bool away;
+    QStringList received;
+    QStringList answers;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PresenceAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(PresenceAnswers, LikeADesktopCopyWithNobodyAtTheKeyboard) {
+    const AnswerCase& c = GetParam();
+    OnlineAlpha alpha;
+    alpha.presence.start(c.away);
+    EXPECT_EQ(alpha.answersTo(c.received), c.answers);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, PresenceAnswers, ::testing::Values(
+    AnswerCase{"probe when online", false, {"probe://"}, {"join://alpha:0"}},
+    AnswerCase{"probe when away", true, {"probe://"}, {"join://alpha:1"}},
+    AnswerCase{"busy reply", true, {"privmsg://bob+alpha:hi"}, {"away://alpha+bob:User is busy"}},
+    AnswerCase{"busy reply ignores A-Z case", true, {"privmsg://bob+ALPHA:hi"}, {"away://alpha+bob:User is busy"}},
+    AnswerCase{"one reply per message", true, {"privmsg://bob+alpha:1", "privmsg://eve+Alpha:2"}, {"away://alpha+bob:User is busy", "away://alpha+eve:User is busy"}},
+    AnswerCase{"no reply when online", false, {"privmsg://bob+alpha:hi"}, {}},
+    AnswerCase{"no reply to messages for others", true, {"privmsg://bob+alphas:hi", "privmsg://bob+eve:hi"}, {}},
+    AnswerCase{"saway naming it makes it away", false, {"saway://alpha", "probe://", "privmsg://bob+alpha:x"}, {"join://alpha:1", "away://alpha+bob:User is busy"}},
+    AnswerCase{"saway compares exactly", false, {"saway://Alpha", "probe://"}, {"join://alpha:0"}},
+    AnswerCase{"kill naming it: quit, then silence", false, {"kill://alpha", "probe://"}, {"quit://alpha"}},
+    AnswerCase{"kill compares exactly", false, {"kill://ALPHA", "probe://"}, {"join://alpha:0"}},
+    AnswerCase{"no web share here", false, {"http://bob:alpha"}, {"error://alpha+bob:i do not run a webserver at this time!"}},
+    AnswerCase{"web request for someone else", false, {"http://bob:Alpha", "http://bob:eve"}, {}},
+    AnswerCase{"others' presence is not answered", true, {"join://bob:0", "quit://bob", "public://bob:hi", "away://bob+alpha:busy", "hello"}, {}}
+));
+// clang-format on
+
+TEST(Presence, AnswersWithItsOwnBusyText) {
+    OnlineAlpha alpha(QStringLiteral("at lunch: back at 2 + coffee"));
+    alpha.presence.start(true);
+    EXPECT_EQ(alpha.answersTo({"privmsg://bob+alpha:hi"}),
+              QStringList{"away://alpha+bob:at lunch: back at 2 + coffee"});
+}
+
+TEST(Presence, SaysWhenAKillEndedIt) {
+    OnlineAlpha alpha;
+    QSignalSpy killed(&alpha.presence, &Presence::killed);
+    alpha.presence.start(false);
+    alpha.answersTo({"kill://bob"});
+    EXPECT_EQ(killed.count(), 0);
+    alpha.answersTo({"kill://alpha"});
+    EXPECT_EQ(killed.count(), 1);
+    alpha.hub.clearTraffic();
+    alpha.presence.stop(); // the kill sent the quit already
+    EXPECT_TRUE(alpha.hub.traffic().isEmpty());
+}
+
+TEST(Presence, SaysNothingBeforeItStarts) {
+    OnlineAlpha alpha;
+    EXPECT_EQ(alpha.answersTo({"probe://", "kill://alpha"}), QStringList{});
+}
+
+struct WhoCase {
+    const char* what;
+    std::function<void(WhoList&)> events;
+    QList<PeerState> present;
+};
+
+TEST(WhoList, KeepsAnswersLikeThePeerList) {
+    const WhoCase cases[] = {
+        {"online and away, sorted",
+         [](WhoList& l) {
+             l.join("0", "bob");
+             l.join("1", "ann");
+         },
+         {{"ann", true}, {"bob", false}}},
+        {"only status 1 is away",
+         [](WhoList& l) {
+             l.join("2", "ann");
+             l.join("ann", "bob");
+         },
+         {{"ann", false}, {"bob", false}}},
+        {"a join matches ignoring A-Z case; the first spelling stays",
+         [](WhoList& l) {
+             l.join("0", "ann");
+             l.join("1", "ANN");
+         },
+         {{"ann", true}}},
+        {"the last join counts",
+         [](WhoList& l) {
+             l.join("1", "ann");
+             l.join("0", "ann");
+         },
+         {{"ann", false}}},
+        {"a quit removes exactly that nickname",
+         [](WhoList& l) {
+             l.join("0", "ann");
+             l.join("0", "bob");
+             l.quit("Ann");
+             l.quit("bob");
+         },
+         {{"ann", false}}},
+        {"a saway makes away ignoring A-Z case",
+         [](WhoList& l) {
+             l.join("0", "ann");
+             l.setAway("ANN");
+             l.setAway("zed");
+         },
+         {{"ann", true}}},
+        {"sorted by code point, whatever the locale",
+         [](WhoList& l) {
+             l.join("0", "alice");
+             l.join("0", "Zed");
+             l.join("0", "Bob");
+             l.join("0", "Émile");
+         },
+         {{"Bob", false}, {"Zed", false}, {"alice", false}, {"Émile", false}}},
+    };
+    for (const WhoCase& c : cases) {
+        WhoList list;
+        c.events(list);
+        EXPECT_EQ(list.present(), c.present) << c.what;
+    }
+}
+
+} // namespace
