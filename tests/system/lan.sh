@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The private subnet itself: hosts with their own name, address and settings
+# folder, and nothing left behind after a normal end, a failure or Ctrl-C.
+source "$(dirname "$0")/lib.sh"
+skip_unless_root
+
+# left_behind ID: prints what is left of subnet ID (namespaces, interfaces here)
+left_behind() {
+    ip netns list | grep -- "^tolvex-$1-"
+    ip -o link show | grep -- "tv$1"
+    ps -eo args | grep -- "^lan-test-$1"
+    ls -d "/run/tolvex-lan/$1" 2>/dev/null
+    return 0
+}
+
+is_clean() { [ -z "$(left_behind "$1")" ]; }
+
+expect_clean() {
+    wait_for 5 is_clean "$1" || fail "left behind by subnet $1: $(left_behind "$1")"
+}
+
+step "up: hosts with their own name, address, route and settings folder"
+start_subnet 3
+host=0
+for name in alpha bravo charlie; do
+    host=$((host + 1))
+    seen=$(on_host "$host" sh -c 'hostname; ip -4 -o addr show; ip route show default')
+    [ "$(head -n 1 <<<"$seen")" = "$name" ] || fail "host $host is not called $name: $seen"
+    grep -q "inet 10.213.0.$host/24 brd 10.213.0.255 " <<<"$seen" ||
+        fail "host $host has not the address 10.213.0.$host: $seen"
+    grep -qx "default dev tv${LanId}h$host scope link " <<<"$seen" ||
+        fail "host $host has no default route through its veth: $seen"
+done
+[ "$(on_host charlie sh -c 'echo "$LAN_ID $LAN_HOST $LAN_INDEX $LAN_ADDRESS $LAN_HOSTS"')" = \
+    "$LanId charlie 3 10.213.0.3 alpha bravo charlie" ] || fail "wrong LAN_ variables"
+on_host alpha sh -c 'echo "[Common]" >/etc/tolvex/tolvex.ini' || fail "cannot write settings on alpha"
+on_host alpha grep -q Common /etc/tolvex/tolvex.ini || fail "alpha's settings did not stay"
+on_host bravo test ! -e /etc/tolvex/tolvex.ini || fail "bravo sees alpha's settings"
+[ ! -e /etc/tolvex/tolvex.ini ] || ! grep -q Common /etc/tolvex/tolvex.ini ||
+    fail "alpha's settings reached this machine"
+on_host bravo sh -c 'exit 7'
+[ $? -eq 7 ] || fail "exec does not pass on the command's status"
+
+step "down removes everything"
+"$LAN" down "$LanId" || fail "down failed"
+expect_clean "$LanId"
+LanId=
+
+step "run: a normal end"
+"$LAN" run 2 -- sh -c 'echo "$LAN_ID" >"$0"; echo "I am $(hostname)"' "$Work/id" >"$Work/run.out"
+status=$?
+[ "$status" -eq 0 ] || fail "run ended with status $status"
+grep -qxF "[alpha] I am alpha" "$Work/run.out" && grep -qxF "[bravo] I am bravo" "$Work/run.out" ||
+    fail "run printed: $(cat "$Work/run.out")"
+expect_clean "$(cat "$Work/id")"
+
+step "run: a failing host"
+"$LAN" run 3 -- sh -c 'echo "$LAN_ID" >"$0"; [ "$LAN_HOST" = alpha ] || exit "$((LAN_INDEX + 2))"' \
+    "$Work/id" >/dev/null
+status=$?
+[ "$status" -eq 4 ] || fail "run ended with status $status, not that of bravo (4)"
+expect_clean "$(cat "$Work/id")"
+
+step "run: Ctrl-C"
+rm -f "$Work/id"
+set -m # a process group of its own, which Ctrl-C signals as a whole
+"$LAN" run 2 -- bash -c 'echo "$LAN_ID" >"$0.$LAN_HOST"; exec -a "lan-test-$LAN_ID" sleep 60' \
+    "$Work/id" >/dev/null &
+run=$!
+set +m
+wait_for 10 test -s "$Work/id.bravo" -a -s "$Work/id.alpha" || fail "run did not start its hosts"
+id=$(cat "$Work/id.alpha")
+[ -n "$(left_behind "$id")" ] || fail "no subnet $id while run runs"
+kill -INT -- "-$run"
+wait "$run"
+status=$?
+[ "$status" -eq 130 ] || fail "run ended with status $status after Ctrl-C, not 130"
+expect_clean "$id"
+
+step "refusals: wrong usage, no root, a missing tool"
+"$LAN" up 0 2>"$Work/err"
+[ $? -eq 2 ] && grep -q "between 1 and 26" "$Work/err" || fail "up 0: $(cat "$Work/err")"
+"$LAN" exec 123456 alpha -- true 2>"$Work/err"
+[ $? -eq 1 ] && grep -qx "lan: no subnet 123456" "$Work/err" || fail "exec: $(cat "$Work/err")"
+setpriv --reuid=65534 --regid=65534 --clear-groups "$LAN" up 2 2>"$Work/err"
+[ $? -eq 3 ] && grep -q "needs root" "$Work/err" || fail "as nobody: $(cat "$Work/err")"
+env PATH=/nonexistent /bin/bash "$LAN" up 1 2>"$Work/err"
+[ $? -eq 4 ] && grep -q "needs the tool 'ip'" "$Work/err" || fail "without tools: $(cat "$Work/err")"
+echo "PASS"
