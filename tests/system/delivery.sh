@@ -3,6 +3,7 @@
 #
 # say, msg and raw on one host reach `listen --json` on another byte for byte,
 # over real broadcast on the private subnet.
+# shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 2

@@ -3,6 +3,7 @@
 #
 # The private subnet itself: hosts with their own name, address and settings
 # folder, and nothing left behind after a normal end, a failure or Ctrl-C.
+# shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
 

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 #
 # Shared by the system tests: a private subnet from `lan`, the real binaries on
 # its hosts, and bounded waits. Sourced, not run. Every test is called with the
@@ -62,6 +63,7 @@ start() {
     local host=$1
     shift
     "$LAN" exec "$LanId" "$host" -- "$CLI" "$@" &
+    # shellcheck disable=SC2034 # read by the tests
     Started=$!
 }
 

@@ -3,6 +3,7 @@
 #
 # `online` as a peer sees it: its join, its busy replies while away, its quit
 # when stopped (SIGTERM, Ctrl-C, --seconds) or killed from the network.
+# shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 2

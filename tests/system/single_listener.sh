@@ -4,6 +4,7 @@
 # Only one program per computer listens on port 16667. A second listen, who or
 # online fails with one clear line and status 1, the first keeps receiving, and
 # the sending commands work beside it.
+# shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 2

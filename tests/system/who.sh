@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # `who` on one host lists the `online` presences on the others, online or away.
+# shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 3
