@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FrmMain.h"
 #include "TolvexApp.h"
 
 #include "messaging/UdpTransport.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/QtDialogs.h"
+#include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <exception>
 
 #ifndef TOLVEX_SETTINGS_FILE
@@ -44,6 +47,11 @@ int main(int argc, char** argv)
         tolvex::TolvexApp tolvexApp(platform);
         QObject::connect(&tolvexApp, &tolvex::TolvexApp::finished, &application,
                          &QApplication::quit, Qt::QueuedConnection);
+        // Logging out or being stopped closes the program as "Exit" does, so
+        // that the others see the user leave.
+        tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});
+        QObject::connect(&stopSignals, &tolvex::SignalPipe::received, tolvexApp.FrmMain,
+                         [&tolvexApp] { tolvexApp.FrmMain->Exit1Click(); });
         tolvexApp.start();
         return QApplication::exec();
     } catch (const std::exception& error) {

@@ -7,7 +7,7 @@
 #include "CliFormat.h"
 #include "ConsoleDialogs.h"
 #include "Presence.h"
-#include "SignalPipe.h"
+#include "platform/SignalPipe.h"
 #include "WhoList.h"
 
 #include "messaging/BaseNcq.h"

@@ -10,6 +10,8 @@ readonly SystemDir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly LAN=$SystemDir/lan
 readonly SkipStatus=77
 CLI=${1:?the path of tolvex-cli}
+# The desktop program, for the tests that run it (on the offscreen platform).
+TOLVEX=${2:-}
 LanId=
 Work=$(mktemp -d)
 
@@ -63,6 +65,17 @@ start() {
     local host=$1
     shift
     "$LAN" exec "$LanId" "$host" -- "$CLI" "$@" &
+    # shellcheck disable=SC2034 # read by the tests
+    Started=$!
+}
+
+# start_desktop HOST: starts the desktop program on HOST in the background, its
+# output in $Work/HOST-desktop.log; its pid in $Started.
+start_desktop() {
+    local host=$1
+    [ -n "$TOLVEX" ] || fail "the desktop program's path was not given"
+    "$LAN" exec "$LanId" "$host" -- env QT_QPA_PLATFORM=offscreen "$TOLVEX" \
+        >>"$Work/$host-desktop.log" 2>&1 &
     # shellcheck disable=SC2034 # read by the tests
     Started=$!
 }

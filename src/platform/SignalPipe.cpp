@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tolvex::cli {
+namespace tolvex {
 
 namespace {
 
@@ -56,4 +56,4 @@ void SignalPipe::readSignals() {
         Q_EMIT received(byte);
 }
 
-} // namespace tolvex::cli
+} // namespace tolvex

@@ -8,7 +8,7 @@
 
 class QSocketNotifier;
 
-namespace tolvex::cli {
+namespace tolvex {
 
 /// Turns Unix signals into a Qt signal on the event loop. The handler only
 /// writes the signal's number into a socket pair (the one thing a handler may
@@ -30,4 +30,4 @@ private:
     QList<int> m_signals;
 };
 
-} // namespace tolvex::cli
+} // namespace tolvex
