@@ -136,13 +136,35 @@ QFrame* raisedPanel(const char* name, QWidget* parent)
     return panel;
 }
 
-void paintListBackground(QListWidget* list, const QColor& background)
+struct ListPage {
+    QWidget* sheet;
+    QFrame* panel;
+    QListWidget* list;
+};
+
+/// A page of the page control: a raised panel filling it, and in the panel a
+/// list in black on slate.
+ListPage addListPage(QTabWidget* pages, const char* sheetName, const char* panelName,
+                     const char* listName, const QString& caption, int fontPixels)
 {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QString::fromLatin1(sheetName));
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    QFrame* panel = raisedPanel(panelName, sheet);
+    sheetLayout->addWidget(panel);
+    auto* list = new QListWidget(panel);
+    list->setObjectName(QString::fromLatin1(listName));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFont(formFont(fontPixels));
     QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Base, windowsColor(colors::Slate));
     palette.setColor(QPalette::Text, Qt::black);
     list->setPalette(palette);
     list->setAutoFillBackground(true);
+    panel->layout()->addWidget(list);
+    pages->addTab(sheet, caption);
+    return {sheet, panel, list};
 }
 
 } // namespace
@@ -247,41 +269,25 @@ void TFrmMain::buildPages()
         "QTabBar::tab:hover { background: #e2e8f0; }"));
     centralLayout->addWidget(PageControl1);
 
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    auto* computersLayout = new QVBoxLayout(TabSheet1);
-    computersLayout->setContentsMargins(0, 0, 0, 0);
-    Panel3 = raisedPanel("Panel3", TabSheet1);
-    computersLayout->addWidget(Panel3);
-    LstNetwork = new QListWidget(Panel3);
-    LstNetwork->setObjectName(QStringLiteral("LstNetwork"));
-    LstNetwork->setFrameShape(QFrame::NoFrame);
-    LstNetwork->setFont(formFont(11));
+    const ListPage computers = addListPage(PageControl1, "TabSheet1", "Panel3", "LstNetwork",
+                                           QStringLiteral("Computers"), 11);
+    TabSheet1 = computers.sheet;
+    Panel3 = computers.panel;
+    LstNetwork = computers.list;
     LstNetwork->setSortingEnabled(true);
     LstNetwork->setSelectionMode(QAbstractItemView::SingleSelection);
     LstNetwork->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstNetwork->setContextMenuPolicy(Qt::CustomContextMenu);
-    paintListBackground(LstNetwork, windowsColor(colors::Slate));
     LstNetwork->setItemDelegate(new PeerItemDelegate(*this, LstNetwork));
     setPeerListStyle(true);
-    Panel3->layout()->addWidget(LstNetwork);
-    PageControl1->addTab(TabSheet1, QStringLiteral("Computers"));
 
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    auto* queriesLayout = new QVBoxLayout(TabSheet3);
-    queriesLayout->setContentsMargins(0, 0, 0, 0);
-    Panel1 = raisedPanel("Panel1", TabSheet3);
-    queriesLayout->addWidget(Panel1);
-    LstChats = new QListWidget(Panel1);
-    LstChats->setObjectName(QStringLiteral("LstChats"));
-    LstChats->setFrameShape(QFrame::NoFrame);
-    LstChats->setFont(formFont(13));
+    const ListPage queries = addListPage(PageControl1, "TabSheet3", "Panel1", "LstChats",
+                                         QStringLiteral("Queries"), 13);
+    TabSheet3 = queries.sheet;
+    Panel1 = queries.panel;
+    LstChats = queries.list;
     LstChats->setUniformItemSizes(true);
     LstChats->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
-    paintListBackground(LstChats, windowsColor(colors::Slate));
-    Panel1->layout()->addWidget(LstChats);
-    PageControl1->addTab(TabSheet3, QStringLiteral("Queries"));
     PageControl1->setCurrentIndex(0);
 
     setCentralWidget(central);
