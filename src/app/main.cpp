@@ -8,6 +8,7 @@
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
+#include "platform/WindowSystemVersion.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     tolvex::QtDialogs dialogs;
     tolvex::SystemClock clock;
     tolvex::DesktopNotifier notifier;
+    tolvex::WindowSystemVersion systemVersion;
 
     tolvex::Platform platform;
     platform.createTransport = [] { return std::make_unique<tolvex::UdpTransport>(); };
@@ -40,6 +42,7 @@ int main(int argc, char** argv)
     platform.dialogs = &dialogs;
     platform.clock = &clock;
     platform.notifier = &notifier;
+    platform.systemVersion = &systemVersion;
     platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
     platform.programFile = QApplication::applicationFilePath();
 

@@ -13,6 +13,7 @@ class DatagramTransport;
 class Dialogs;
 class HostInfo;
 class Notifier;
+class SystemVersion;
 
 /// Everything the program asks of the desktop platform, handed to the
 /// application object once. main() wires in the real implementations; tests
@@ -25,6 +26,9 @@ struct Platform {
     Dialogs* dialogs = nullptr;
     Clock* clock = nullptr;
     Notifier* notifier = nullptr;
+    /// The version record behind the translucency test; none means no
+    /// translucency.
+    SystemVersion* systemVersion = nullptr;
     /// The machine-wide settings file.
     QString settingsFile;
     /// The program's own executable: its folder is the default share folder and

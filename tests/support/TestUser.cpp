@@ -16,8 +16,8 @@
 namespace tolvex::test {
 
 TestUser::TestUser(LoopbackHub& hub, const QString& computerName, const QString& hostName,
-                   const QString& settingsText)
-    : host(computerName, {QStringLiteral("10.213.0.7")})
+                   const QString& settingsText, FakeSystemVersion version)
+    : host(computerName, {QStringLiteral("10.213.0.7")}), systemVersion(version)
 {
     settingsFile = settingsFolder.filePath(QStringLiteral("tolvex.ini"));
     if (!settingsText.isNull()) {
@@ -30,6 +30,7 @@ TestUser::TestUser(LoopbackHub& hub, const QString& computerName, const QString&
     m_platform.dialogs = &dialogs;
     m_platform.clock = &clock;
     m_platform.notifier = &notifier;
+    m_platform.systemVersion = &systemVersion;
     m_platform.settingsFile = settingsFile;
     m_platform.programFile = QCoreApplication::applicationFilePath();
     m_app = std::make_unique<TolvexApp>(m_platform);

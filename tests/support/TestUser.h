@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FakeHostInfo.h"
+#include "FakeSystemVersion.h"
 #include "RecordingClock.h"
 #include "RecordingNotifier.h"
 #include "ScriptedDialogs.h"
@@ -29,9 +30,10 @@ namespace tolvex::test {
 class TestUser {
 public:
     /// Starts the copy; `host` names the machine (two users on one host share
-    /// the listening port). Does not run the event loop.
+    /// the listening port); `version` is the system it believes it runs on.
+    /// Does not run the event loop.
     TestUser(LoopbackHub& hub, const QString& computerName, const QString& host = {},
-             const QString& settingsText = {});
+             const QString& settingsText = {}, FakeSystemVersion version = {});
     ~TestUser();
 
     TolvexApp& app() { return *m_app; }
@@ -53,6 +55,7 @@ public:
     FakeHostInfo host;
     RecordingClock clock;
     RecordingNotifier notifier;
+    FakeSystemVersion systemVersion;
     QTemporaryDir settingsFolder;
     QString settingsFile;
     bool finished = false;
