@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -287,6 +288,7 @@ void TFrmMain::buildPages()
     Panel1 = queries.panel;
     LstChats = queries.list;
     LstChats->setUniformItemSizes(true);
+    LstChats->setSortingEnabled(true);
     LstChats->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
     PageControl1->setCurrentIndex(0);
 
@@ -679,18 +681,143 @@ void TFrmMain::setPeerListStyle(bool listStyle)
     LstNetwork->viewport()->update();
 }
 
-// --- conversations and the board: built with the conversation windows -------
+// --- conversations and the board -------------------------------------------
 
-void TFrmMain::ncq1Message(const QString&, const QString&, const QString&) {}
+namespace {
 
-void TFrmMain::ncq1Away(const QString&, const QString&, const QString&) {}
+/// Query list entries sort as the peer list's captions do.
+class QueryItem final : public QListWidgetItem {
+public:
+    explicit QueryItem(const QString& nick) : QListWidgetItem(nick, nullptr, UserType) {}
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text().localeAwareCompare(other.text()) < 0;
+    }
+};
 
-void TFrmMain::ncq1Error(const QString&, const QString&, const QString&) {}
+} // namespace
 
-void TFrmMain::ncq1Public(const QString&, const QString&) {}
+void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
+                           const QString& content)
+{
+    if (!nicknamesMatch(Destination, ncq1->UserNick()))
+        return;
+    // The partner learns at once that nobody is reading, open window or not.
+    if (ncq1->UserAway())
+        ncq1->SendAway(Source, m_app.FrmOptions->txtbusy->text());
 
-void TFrmMain::LstNetworkDblClick() {}
+    const QString line = QStringLiteral("<") + Source + QStringLiteral("> ") + content;
+    for (TFrmChat* window : std::as_const(ChatWindows)) {
+        if (!nicknamesMatch(window->PeerNick, Source))
+            continue;
+        window->appendLine(line);
+        if (window->isVisible())
+            return;
+        markUnread(Source);
+        notifyHiddenMessage(Source, content);
+        return;
+    }
 
-void TFrmMain::LstChats8DblClick() {}
+    // A new partner: the window waits hidden; the unread mark and the query
+    // list tell the user it is there.
+    TFrmChat* window = createChatWindow(Source);
+    window->appendLine(line);
+    LstChats->addItem(new QueryItem(Source));
+    markUnread(Source);
+    notifyHiddenMessage(Source, content);
+}
+
+void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const QString& Reason)
+{
+    if (destination != ncq1->UserNick())
+        return;
+    m_app.platform().dialogs->messageBox(
+        this, Source + QStringLiteral(" (") + Reason + QStringLiteral(")"),
+        QStringLiteral("user is busy!"));
+}
+
+void TFrmMain::ncq1Error(const QString& Source, const QString& Destination,
+                         const QString& content)
+{
+    if (Destination != ncq1->UserNick())
+        return;
+    m_app.platform().dialogs->messageBox(this, content, QStringLiteral("error - ") + Source);
+}
+
+void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
+{
+    if (m_app.FrmPublic)
+        m_app.FrmPublic->appendLine(QStringLiteral("<") + Source + QStringLiteral("> ") +
+                                    PrivMessage);
+}
+
+void TFrmMain::LstNetworkDblClick()
+{
+    const QList<QListWidgetItem*> selected = LstNetwork->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem* item = selected.first();
+    const QString N = item->text();
+    try {
+        for (TFrmChat* window : std::as_const(ChatWindows)) {
+            if (!nicknamesMatch(window->PeerNick, N))
+                continue;
+            setPeerState(item, StateOnline);
+            showChatWindow(window);
+            return;
+        }
+        showChatWindow(createChatWindow(N));
+    } catch (const std::exception&) {
+        // Whatever went wrong, the partner still gets a place in the query list.
+    }
+    LstChats->addItem(new QueryItem(N));
+}
+
+void TFrmMain::LstChats8DblClick()
+{
+    const QList<QListWidgetItem*> selected = LstChats->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString N = selected.first()->text();
+    for (TFrmChat* window : std::as_const(ChatWindows)) {
+        if (nicknamesMatch(window->PeerNick, N))
+            showChatWindow(window);
+    }
+}
+
+TFrmChat* TFrmMain::createChatWindow(const QString& nick)
+{
+    auto* window = new TFrmChat(m_app, this);
+    ChatWindows.append(window);
+    window->PeerNick = nick;
+    window->setWindowTitle(QStringLiteral("Private - ") + nick);
+    // Named after its native window, which this creates; nothing looks a
+    // window up by this name.
+    window->setObjectName(QStringLiteral("query") +
+                          QString::number(static_cast<std::uint32_t>(window->winId())));
+    return window;
+}
+
+void TFrmMain::showChatWindow(TFrmChat* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TFrmMain::markUnread(const QString& nick)
+{
+    for (int i = 0; i < LstNetwork->count(); ++i) {
+        QListWidgetItem* item = LstNetwork->item(i);
+        if (wire::equalsIgnoringAsciiCase(item->text(), nick))
+            setPeerState(item, StateUnread);
+    }
+}
+
+void TFrmMain::notifyHiddenMessage(const QString&, const QString&) {}
 
 } // namespace tolvex

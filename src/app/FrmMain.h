@@ -143,6 +143,10 @@ private:
     void LstNetworkChange();
     void attachHandlers();
     void applyPlacement();
+    TFrmChat* createChatWindow(const QString& nick);
+    void showChatWindow(TFrmChat* window);
+    void markUnread(const QString& nick);
+    void notifyHiddenMessage(const QString& Source, const QString& content);
 
     TolvexApp& m_app;
     QLabel* m_panel0 = nullptr;

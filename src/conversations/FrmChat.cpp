@@ -1,32 +1,152 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmChat.h"
 
+#include "TranscriptView.h"
+#include "app/TolvexApp.h"
+#include "desktop/FrmStuff.h"
+#include "desktop/Looks.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tolvex {
 
-TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner) : QWidget(owner, Qt::Window), m_app(app)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+namespace {
+
+constexpr int ClientWidth = 386;
+constexpr int ClientHeight = 234;
+constexpr int InputHeight = 16;
+constexpr int FloodHaltMs = 30000;
+
+QAction* addWindowAction(QWidget* window, QObject* list, const char* name, const QString& caption,
+                         const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, list);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), m_app(app) {
+    setFont(formFont(11));
+    resize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
     txtinc = new QPlainTextEdit(this);
     txtinc->setObjectName(QStringLiteral("txtinc"));
-    txtinc->setReadOnly(true);
-    layout->addWidget(txtinc);
+    txtinc->setFont(formFont(11));
+    makeTranscriptView(txtinc, windowsColor(colors::Slate));
+    connect(txtinc, &QPlainTextEdit::textChanged, this, [this] { txtincChange(); });
+
     txtsend = new QLineEdit(this);
     txtsend->setObjectName(QStringLiteral("txtsend"));
-    layout->addWidget(txtsend);
-    setWindowTitle(QStringLiteral("Private - ") + PeerNick);
+    txtsend->setFont(formFont(11));
+    txtsend->setFrame(false);
+    txtsend->setFixedHeight(InputHeight);
+    paintTextArea(txtsend, windowsColor(colors::MidSlate));
+    txtsend->installEventFilter(this);
+
+    FloodTimer = new QTimer(this);
+    FloodTimer->setObjectName(QStringLiteral("FloodTimer"));
+    FloodTimer->setInterval(FloodHaltMs);
+    FloodTimer->setSingleShot(true);
+    connect(FloodTimer, &QTimer::timeout, this, [this] { FloodTimerTimer(); });
+
+    ActionList1 = new QObject(this);
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    Clear = addWindowAction(this, ActionList1, "Clear", QStringLiteral("Clear"),
+                            QKeySequence(Qt::Key_F1));
+    fontAction = addWindowAction(this, ActionList1, "font", QStringLiteral("Font"),
+                                 QKeySequence(Qt::Key_F2));
+    connect(Clear, &QAction::triggered, this, [this] { ClearExecute(); });
+    connect(fontAction, &QAction::triggered, this, [this] { fontExecute(); });
+
+    FormCreate();
 }
 
 TFrmChat::~TFrmChat() = default;
 
-void TFrmChat::appendLine(const QString& line)
-{
-    txtinc->appendPlainText(line);
+void TFrmChat::FormCreate() {
+    // The transcript fills the window above the input line, which runs along
+    // the whole bottom edge.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(txtinc, 1);
+    layout->addWidget(txtsend);
+    setWindowTitle(QStringLiteral("Private - ") + PeerNick);
+}
+
+void TFrmChat::appendLine(const QString& line) {
+    appendTranscriptLine(txtinc, line);
+}
+
+void TFrmChat::TxtSendKeyPress() {}
+
+void TFrmChat::FormActivate() {
+    if (txtsend->isEnabled())
+        txtsend->setFocus();
+}
+
+void TFrmChat::FloodTimerTimer() {
+    txtsend->setEnabled(true);
+    m_app.FrmStuff->SendMessage1->setEnabled(true);
+    FloodTimer->stop();
+}
+
+void TFrmChat::ClearExecute() {
+    txtinc->clear();
+}
+
+void TFrmChat::fontExecute() {
+    // Whatever the user answers, the dialog's font is the one to use: after a
+    // cancel that is the font last confirmed there, from any window.
+    TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
+    dialog->Execute(this);
+    txtinc->setFont(dialog->Font);
+}
+
+void TFrmChat::txtincChange() {
+    postOneLineScroll(txtinc);
+}
+
+void TFrmChat::FormCloseQuery() {
+    // The closing fade runs here, before the window hides.
+}
+
+bool TFrmChat::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+bool TFrmChat::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtsend && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TxtSendKeyPress();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmChat::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    // Accepted without Qt::WA_DeleteOnClose: the window hides and lives on.
+    event->accept();
 }
 
 } // namespace tolvex

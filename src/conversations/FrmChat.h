@@ -3,31 +3,60 @@
 
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 
 namespace tolvex {
 
 class TolvexApp;
 
 /// A private conversation with one partner: the transcript above an input
-/// line. Closing it only hides it.
+/// line. It stays above ordinary windows; closing it only hides it, and it
+/// lives, transcript, flood state and all, until the main window goes.
 class TFrmChat : public QWidget {
     Q_OBJECT
 public:
+    /// A hidden window owned by `owner` (the main window), destroyed with it.
     TFrmChat(TolvexApp& app, QWidget* owner);
     ~TFrmChat() override;
 
-    /// The partner's nickname.
+    /// The partner's nickname. The creator sets it, and the caption with it.
     QString PeerNick;
 
     QPlainTextEdit* txtinc = nullptr;
     QLineEdit* txtsend = nullptr;
+    /// Lifts a flood halt after 30 seconds.
+    QTimer* FloodTimer = nullptr;
+    /// Holds the window's actions.
+    QObject* ActionList1 = nullptr;
+    /// "Clear" (F1): empties the transcript.
+    QAction* Clear = nullptr;
+    /// "Font" (F2): the transcript's font from the shared font dialog. Its
+    /// object name is "font"; the member is named apart from QWidget::font().
+    QAction* fontAction = nullptr;
 
     /// Appends one plain line to the transcript.
     void appendLine(const QString& line);
 
+    // Handlers.
+    void TxtSendKeyPress();
+    void FormActivate();
+    void FloodTimerTimer();
+    void ClearExecute();
+    void fontExecute();
+    void txtincChange();
+    void FormCloseQuery();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void FormCreate();
+
     TolvexApp& m_app;
 };
 

@@ -1,33 +1,413 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmPublic.h"
 
+#include "TrackBar.h"
+#include "TranscriptView.h"
+#include "app/TolvexApp.h"
+#include "desktop/FrmStuff.h"
+#include "desktop/Looks.h"
+#include "desktop/lumtrans.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace tolvex {
 
-TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, Qt::Tool), m_app(app)
-{
+namespace {
+
+constexpr int MinimumWidth = 340;
+constexpr int MinimumHeight = 122;
+constexpr int ToolBarHeight = 25;
+constexpr QSize ButtonSize(55, 21);
+constexpr int SeparatorWidth = 8;
+constexpr int AlignBoxWidth = 145;
+constexpr int OnTopWidth = 54;
+constexpr int SliderWidth = 150;
+constexpr int SliderMinimum = 50;
+constexpr int SliderMaximum = 254;
+constexpr int InputHeight = 16;
+constexpr int UserListWidth = 121;
+constexpr int FloodHaltMs = 120000;
+
+const QColor Navy(0, 0, 128);
+
+// The placement box's entries, in the order whose index the width lock reads.
+const QString AlignTop = QStringLiteral("top");
+const QString AlignBottom = QStringLiteral("bottom");
+const QString AlignFloating = QStringLiteral("Floating");
+const QString AlignFullScreen = QStringLiteral("Fullscreen + on top");
+
+constexpr Qt::WindowFlags SizeableToolFrame = Qt::Tool;
+
+QScreen* screenOf(const QWidget* widget) {
+    QScreen* screen = widget->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setFixedSize(ButtonSize);
+    bar->addWidget(button);
+    return button;
+}
+
+QAction* addSeparator(QToolBar* bar, const char* name) {
+    QAction* separator = bar->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+} // namespace
+
+TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_app(app) {
     setObjectName(QStringLiteral("FrmPublic"));
     setWindowTitle(QStringLiteral("Public news board"));
-    auto* layout = new QGridLayout(this);
+    setFont(formFont(11));
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(MinimumWidth, MinimumHeight);
+
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    txtpublic = new QPlainTextEdit(this);
-    txtpublic->setObjectName(QStringLiteral("txtpublic"));
-    txtpublic->setReadOnly(true);
-    lstusers = new QListWidget(this);
-    lstusers->setObjectName(QStringLiteral("lstusers"));
-    lstusers->setFixedWidth(121);
-    txtsend = new QLineEdit(this);
-    txtsend->setObjectName(QStringLiteral("txtsend"));
-    layout->addWidget(txtpublic, 0, 0);
-    layout->addWidget(lstusers, 0, 1);
-    layout->addWidget(txtsend, 1, 0, 1, 2);
+    buildToolBar();
+    buildPanel();
+    layout->addWidget(ToolBar1);
+    layout->addWidget(Panel1, 1);
+
+    FloodTime = new QTimer(this);
+    FloodTime->setObjectName(QStringLiteral("FloodTime"));
+    FloodTime->setInterval(FloodHaltMs);
+    FloodTime->setSingleShot(true);
+    connect(FloodTime, &QTimer::timeout, this, [this] { FloodTimeTimer(); });
+
+    ActionList1 = new QObject(this);
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    Clear = new QAction(QStringLiteral("Clear"), ActionList1);
+    Clear->setObjectName(QStringLiteral("Clear"));
+    Clear->setShortcut(QKeySequence(Qt::Key_F1));
+    Clear->setShortcutContext(Qt::WindowShortcut);
+    addAction(Clear);
+    Font = new QAction(QStringLiteral("Font"), ActionList1);
+    Font->setObjectName(QStringLiteral("Font"));
+    addAction(Font);
+    connect(Clear, &QAction::triggered, this, [this] { ClearExecute(); });
+    connect(Font, &QAction::triggered, this, [this] { FontExecute(); });
+
+    FormCreate();
 }
 
 TFrmPublic::~TFrmPublic() = default;
+
+void TFrmPublic::buildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(ToolBarHeight);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"
+                                           "QToolBar::separator { width: %1px; }")
+                                .arg(SeparatorWidth));
+    QPalette navyText = ToolBar1->palette();
+    navyText.setColor(QPalette::ButtonText, Navy);
+    navyText.setColor(QPalette::WindowText, Navy);
+    ToolBar1->setPalette(navyText);
+    ToolBar1->setFont(formFont(11));
+
+    ToolButton2 = addButton(ToolBar1, "ToolButton2", QStringLiteral("&Clear"));
+    ToolButton1 = addButton(ToolBar1, "ToolButton1", QStringLiteral("&Fonts"));
+    ToolButton4 = addSeparator(ToolBar1, "ToolButton4");
+
+    cmbalign = new QComboBox(ToolBar1);
+    cmbalign->setObjectName(QStringLiteral("cmbalign"));
+    cmbalign->setEditable(false);
+    cmbalign->setFixedWidth(AlignBoxWidth);
+    cmbalign->addItems({AlignTop, AlignBottom, AlignFloating, AlignFullScreen, QString()});
+    cmbalign->setCurrentIndex(-1);
+    QPalette alignColours = cmbalign->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        alignColours.setColor(role, windowsColor(colors::DeepSlate));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        alignColours.setColor(role, windowsColor(colors::MistSlate));
+    cmbalign->setPalette(alignColours);
+    ToolBar1->addWidget(cmbalign);
+    ToolButton3 = addSeparator(ToolBar1, "ToolButton3");
+
+    chkontop = new QCheckBox(QStringLiteral("On top"), ToolBar1);
+    chkontop->setObjectName(QStringLiteral("chkontop"));
+    chkontop->setFixedWidth(OnTopWidth);
+    chkontop->setChecked(false);
+    ToolBar1->addWidget(chkontop);
+    ToolButton6 = addSeparator(ToolBar1, "ToolButton6");
+
+    // The media player's buttons; what they do comes with the player control.
+    ToolButton5 = addButton(ToolBar1, "ToolButton5", QStringLiteral("&Play"));
+    ToolButton7 = addButton(ToolBar1, "ToolButton7", QStringLiteral("&Stop"));
+    ToolButton8 = addButton(ToolBar1, "ToolButton8", QStringLiteral("&Prev"));
+    ToolButton9 = addButton(ToolBar1, "ToolButton9", QStringLiteral("&Next"));
+    ToolButton10 = addButton(ToolBar1, "ToolButton10", QStringLiteral("&Describe"));
+    ToolButton11 = addSeparator(ToolBar1, "ToolButton11");
+
+    TrackBar1 = new TrackBar(Qt::Horizontal, ToolBar1);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setFixedWidth(SliderWidth);
+    TrackBar1->setRange(SliderMinimum, SliderMaximum);
+    TrackBar1->setValue(SliderMaximum);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+    TrackBar1->setSliderVisible(false);
+    ToolBar1->addWidget(TrackBar1);
+
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    // A choice of the user's, even of the entry already shown; setting the
+    // entry from code places nothing.
+    connect(cmbalign, &QComboBox::activated, this, [this] { cmbalignChange(); });
+    connect(chkontop, &QCheckBox::toggled, this, [this] { chkontopClick(); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+}
+
+void TFrmPublic::buildPanel() {
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+
+    txtpublic = new QPlainTextEdit(Panel1);
+    txtpublic->setObjectName(QStringLiteral("txtpublic"));
+    txtpublic->setFont(formFont(11));
+    makeTranscriptView(txtpublic, windowsColor(colors::Slate));
+    txtpublic->installEventFilter(this);
+    connect(txtpublic, &QPlainTextEdit::textChanged, this, [this] { txtpublicChange(); });
+
+    lstusers = new QListWidget(Panel1);
+    lstusers->setObjectName(QStringLiteral("lstusers"));
+    lstusers->setFont(formFont(11));
+    lstusers->setFixedWidth(UserListWidth);
+    lstusers->setFrameShape(QFrame::NoFrame);
+    lstusers->setUniformItemSizes(true);
+    lstusers->setStyleSheet(QStringLiteral("QListWidget::item { height: 13px; }"));
+    paintTextArea(lstusers, windowsColor(colors::DarkSlate));
+
+    txtsend = new QLineEdit(Panel1);
+    txtsend->setObjectName(QStringLiteral("txtsend"));
+    txtsend->setFont(formFont(11));
+    txtsend->setFrame(false);
+    txtsend->setFixedHeight(InputHeight);
+    paintTextArea(txtsend, windowsColor(colors::PaleSlate));
+    txtsend->installEventFilter(this);
+}
+
+void TFrmPublic::FormCreate() {
+    TrackBar1->setSliderVisible(translucencySupported(m_app.platform().systemVersion));
+
+    // The board fills the panel left of the user list; the input line runs
+    // under both.
+    auto* layout = new QGridLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(txtpublic, 0, 0);
+    layout->addWidget(lstusers, 0, 1);
+    layout->addWidget(txtsend, 1, 0, 1, 2);
+
+    resize(screenOf(this)->geometry().width(), height());
+    dockTo(Dock::Top);
+}
+
+void TFrmPublic::appendLine(const QString& line) {
+    appendTranscriptLine(txtpublic, line);
+}
+
+bool TFrmPublic::widthLocked() const {
+    return cmbalign->currentIndex() < 2 && m_dock != Dock::None;
+}
+
+int TFrmPublic::frameExtraWidth() const {
+    return isVisible() ? frameGeometry().width() - geometry().width() : 0;
+}
+
+int TFrmPublic::frameExtraHeight() const {
+    return isVisible() ? frameGeometry().height() - geometry().height() : 0;
+}
+
+void TFrmPublic::dockTo(Dock edge) {
+    m_dock = edge;
+    applyWidthLock();
+    placeDocked();
+}
+
+void TFrmPublic::applyWidthLock() {
+    // A docked board with no placement chosen yet, "top" or "bottom" is as
+    // wide as the screen, frame included; the window system is told so, so
+    // that the user cannot drag it narrower or wider.
+    if (widthLocked()) {
+        const int width = screenOf(this)->geometry().width() - frameExtraWidth();
+        setMinimumWidth(width);
+        setMaximumWidth(width);
+    } else {
+        setMinimumWidth(MinimumWidth);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void TFrmPublic::placeDocked() {
+    // A maximised board keeps its docking for when it is restored.
+    if (m_dock == Dock::None || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect area = screenOf(this)->availableGeometry();
+    resize(area.width() - frameExtraWidth(), height());
+    const int outerHeight = height() + frameExtraHeight();
+    const int top = m_dock == Dock::Top ? area.top() : area.bottom() + 1 - outerHeight;
+    move(area.left(), top);
+}
+
+void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags) {
+    if (flags == windowFlags())
+        return;
+    // New flags make a new native window, hidden; bring it back as it was.
+    const bool wasVisible = isVisible();
+    const Qt::WindowStates states = windowState();
+    setWindowFlags(flags);
+    if (wasVisible) {
+        show();
+        if (QWindow* window = windowHandle())
+            window->setWindowStates(states & ~Qt::WindowActive);
+    }
+}
+
+void TFrmPublic::TxtSendKeyPress() {}
+
+void TFrmPublic::FloodTimeTimer() {
+    m_app.FrmStuff->SendMessage1->setEnabled(true);
+    txtsend->setEnabled(true);
+    FloodTime->stop();
+}
+
+void TFrmPublic::ToolButton2Click() {
+    txtpublic->clear();
+}
+
+void TFrmPublic::ClearExecute() {
+    txtpublic->clear();
+}
+
+void TFrmPublic::ToolButton1Click() {
+    FontExecute();
+}
+
+void TFrmPublic::FontExecute() {
+    // The board only; the input line keeps its font. Whatever the user
+    // answers, the dialog's font is the one to use.
+    TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
+    dialog->Execute(this);
+    txtpublic->setFont(dialog->Font);
+}
+
+void TFrmPublic::cmbalignChange() {
+    const QString T = cmbalign->currentText();
+    if (T == AlignTop)
+        dockTo(Dock::Top);
+    if (T.isEmpty())
+        dockTo(Dock::Top);
+    if (T == AlignBottom)
+        dockTo(Dock::Bottom);
+    if (T == AlignFloating)
+        dockTo(Dock::None);
+    if (T == AlignFullScreen) {
+        applyWidthLock();
+        setWindowState(windowState() | Qt::WindowMaximized);
+        changeWindowFlags(SizeableToolFrame | Qt::FramelessWindowHint |
+                          (windowFlags() & Qt::WindowStaysOnTopHint));
+        chkontop->setChecked(true);
+    } else {
+        changeWindowFlags(SizeableToolFrame | (windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+}
+
+void TFrmPublic::chkontopClick() {
+    changeWindowFlags(chkontop->isChecked() ? windowFlags() | Qt::WindowStaysOnTopHint
+                                            : windowFlags() & ~Qt::WindowStaysOnTopHint);
+}
+
+void TFrmPublic::txtpublicChange() {
+    postOneLineScroll(txtpublic);
+    // The caption follows the media player from here once the player control
+    // is in place.
+}
+
+void TFrmPublic::txtpublicKeyPress() {
+    txtsend->setFocus();
+}
+
+void TFrmPublic::FormResize() {
+    update();
+}
+
+void TFrmPublic::FormCloseQuery() {
+    // The closing fade runs here, before the board hides.
+}
+
+void TFrmPublic::TrackBar1Change() {
+    // The board's opacity follows the slider here once the transparency
+    // component is in place.
+}
+
+bool TFrmPublic::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == txtsend && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        TxtSendKeyPress();
+        return true;
+    }
+    // A character typed on the board belongs in the input line; it is not
+    // carried over. Keys with Ctrl, Alt or Meta (copying, shortcuts) and
+    // moving the focus keep their meaning.
+    const Qt::KeyboardModifiers commandKeys =
+        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (watched == txtpublic && !key->text().isEmpty() && !(key->modifiers() & commandKeys) &&
+        key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) {
+        txtpublicKeyPress();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmPublic::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    // Accepted without Qt::WA_DeleteOnClose: the board hides and lives on.
+    event->accept();
+}
+
+void TFrmPublic::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TFrmPublic::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window system's frame is known only now.
+    applyWidthLock();
+    placeDocked();
+}
 
 } // namespace tolvex

@@ -3,28 +3,104 @@
 
 #include <QWidget>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace tolvex {
 
 class TolvexApp;
+class TrackBar;
 
 /// The public news board: every public line on the subnet, an input line and
-/// the list of the peers' nicknames.
+/// the list of the peers' nicknames, under a tool bar that places the board,
+/// keeps it on top, drives the media player and sets its opacity. Created once,
+/// hidden; closing it only hides it.
 class TFrmPublic : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmPublic(TolvexApp& app);
     ~TFrmPublic() override;
 
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton2 = nullptr; ///< "&Clear"
+    QToolButton* ToolButton1 = nullptr; ///< "&Fonts"
+    QAction* ToolButton4 = nullptr;     ///< separator
+    QComboBox* cmbalign = nullptr;
+    QAction* ToolButton3 = nullptr; ///< separator
+    QCheckBox* chkontop = nullptr;
+    QAction* ToolButton6 = nullptr;      ///< separator
+    QToolButton* ToolButton5 = nullptr;  ///< "&Play"
+    QToolButton* ToolButton7 = nullptr;  ///< "&Stop"
+    QToolButton* ToolButton8 = nullptr;  ///< "&Prev"
+    QToolButton* ToolButton9 = nullptr;  ///< "&Next"
+    QToolButton* ToolButton10 = nullptr; ///< "&Describe"
+    QAction* ToolButton11 = nullptr;     ///< separator
+    TrackBar* TrackBar1 = nullptr;
+
+    QFrame* Panel1 = nullptr;
     QPlainTextEdit* txtpublic = nullptr;
     QLineEdit* txtsend = nullptr;
     QListWidget* lstusers = nullptr;
 
+    /// Lifts a flood halt after two minutes.
+    QTimer* FloodTime = nullptr;
+    /// Holds the board's actions.
+    QObject* ActionList1 = nullptr;
+    QAction* Clear = nullptr; ///< "Clear" (F1)
+    QAction* Font = nullptr;  ///< "Font"
+
+    /// Appends one plain line to the board.
+    void appendLine(const QString& line);
+
+    /// Where the board sits: against the top or the bottom edge of the work
+    /// area, across its whole width, or wherever the user puts it.
+    enum class Dock { None, Top, Bottom };
+    Dock dock() const { return m_dock; }
+    /// True while the board's width is held at the screen's width.
+    bool widthLocked() const;
+
+    // Handlers.
+    void TxtSendKeyPress();
+    void FloodTimeTimer();
+    void ToolButton2Click();
+    void ClearExecute();
+    void ToolButton1Click();
+    void FontExecute();
+    void cmbalignChange();
+    void chkontopClick();
+    void txtpublicChange();
+    void txtpublicKeyPress();
+    void FormResize();
+    void FormCloseQuery();
+    void TrackBar1Change();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildToolBar();
+    void buildPanel();
+    void FormCreate();
+    void dockTo(Dock edge);
+    void placeDocked();
+    void applyWidthLock();
+    void changeWindowFlags(Qt::WindowFlags flags);
+    int frameExtraWidth() const;
+    int frameExtraHeight() const;
+
     TolvexApp& m_app;
+    Dock m_dock = Dock::Top;
 };
 
 } // namespace tolvex
