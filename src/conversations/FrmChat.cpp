@@ -44,10 +44,9 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    txtinc = new QPlainTextEdit(this);
+    txtinc = new TranscriptView(windowsColor(colors::Slate), this);
     txtinc->setObjectName(QStringLiteral("txtinc"));
     txtinc->setFont(formFont(11));
-    makeTranscriptView(txtinc, windowsColor(colors::Slate));
     connect(txtinc, &QPlainTextEdit::textChanged, this, [this] { txtincChange(); });
 
     txtsend = new QLineEdit(this);
@@ -90,7 +89,7 @@ void TFrmChat::FormCreate() {
 }
 
 void TFrmChat::appendLine(const QString& line) {
-    appendTranscriptLine(txtinc, line);
+    txtinc->appendLine(line);
 }
 
 void TFrmChat::TxtSendKeyPress() {}
@@ -119,7 +118,7 @@ void TFrmChat::fontExecute() {
 }
 
 void TFrmChat::txtincChange() {
-    postOneLineScroll(txtinc);
+    txtinc->postScroll();
 }
 
 void TFrmChat::FormCloseQuery() {

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TranscriptView.h"
+
 #include <QWidget>
 
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
 class QTimer;
 
 namespace tolvex {
@@ -25,7 +26,7 @@ public:
     /// The partner's nickname. The creator sets it, and the caption with it.
     QString PeerNick;
 
-    QPlainTextEdit* txtinc = nullptr;
+    TranscriptView* txtinc = nullptr;
     QLineEdit* txtsend = nullptr;
     /// Lifts a flood halt after 30 seconds.
     QTimer* FloodTimer = nullptr;

@@ -155,7 +155,8 @@ void TFrmPublic::buildToolBar() {
 
     chkontop = new QCheckBox(QStringLiteral("On top"), ToolBar1);
     chkontop->setObjectName(QStringLiteral("chkontop"));
-    chkontop->setFixedWidth(OnTopWidth);
+    // Never so narrow that the desktop's font cuts the caption.
+    chkontop->setFixedWidth(qMax(OnTopWidth, chkontop->sizeHint().width()));
     chkontop->setChecked(false);
     ToolBar1->addWidget(chkontop);
     ToolButton6 = addSeparator(ToolBar1, "ToolButton6");
@@ -192,10 +193,9 @@ void TFrmPublic::buildPanel() {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
 
-    txtpublic = new QPlainTextEdit(Panel1);
+    txtpublic = new TranscriptView(windowsColor(colors::Slate), Panel1);
     txtpublic->setObjectName(QStringLiteral("txtpublic"));
     txtpublic->setFont(formFont(11));
-    makeTranscriptView(txtpublic, windowsColor(colors::Slate));
     txtpublic->installEventFilter(this);
     connect(txtpublic, &QPlainTextEdit::textChanged, this, [this] { txtpublicChange(); });
 
@@ -234,7 +234,7 @@ void TFrmPublic::FormCreate() {
 }
 
 void TFrmPublic::appendLine(const QString& line) {
-    appendTranscriptLine(txtpublic, line);
+    txtpublic->appendLine(line);
 }
 
 bool TFrmPublic::widthLocked() const {
@@ -334,9 +334,13 @@ void TFrmPublic::cmbalignChange() {
         dockTo(Dock::None);
     if (T == AlignFullScreen) {
         applyWidthLock();
-        setWindowState(windowState() | Qt::WindowMaximized);
         changeWindowFlags(SizeableToolFrame | Qt::FramelessWindowHint |
                           (windowFlags() & Qt::WindowStaysOnTopHint));
+        // The work area first: where no window manager maximises windows, the
+        // board covers it all the same.
+        if (!(windowState() & Qt::WindowMaximized))
+            setGeometry(screenOf(this)->availableGeometry());
+        setWindowState(windowState() | Qt::WindowMaximized);
         chkontop->setChecked(true);
     } else {
         changeWindowFlags(SizeableToolFrame | (windowFlags() & Qt::WindowStaysOnTopHint));
@@ -349,7 +353,7 @@ void TFrmPublic::chkontopClick() {
 }
 
 void TFrmPublic::txtpublicChange() {
-    postOneLineScroll(txtpublic);
+    txtpublic->postScroll();
     // The caption follows the media player from here once the player control
     // is in place.
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TranscriptView.h"
+
 #include <QWidget>
 
 class QAction;
@@ -9,7 +11,6 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -46,7 +47,7 @@ public:
     TrackBar* TrackBar1 = nullptr;
 
     QFrame* Panel1 = nullptr;
-    QPlainTextEdit* txtpublic = nullptr;
+    TranscriptView* txtpublic = nullptr;
     QLineEdit* txtsend = nullptr;
     QListWidget* lstusers = nullptr;
 

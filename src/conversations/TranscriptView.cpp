@@ -1,39 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TranscriptView.h"
 
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace tolvex {
 
-void makeTranscriptView(QPlainTextEdit* view, const QColor& background) {
-    view->setReadOnly(true);
-    view->setUndoRedoEnabled(false);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    paintTextArea(view, background);
+TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    paintTextArea(this, background);
+    // The position moves when the reader scrolls, when a scroll asked for
+    // here is carried out, and when the text shrinks; not when it grows.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_showedEnd = value >= bar->maximum(); });
 }
 
-void appendTranscriptLine(QPlainTextEdit* view, const QString& line) {
+void TranscriptView::appendLine(const QString& line) {
     // A cursor of its own: the view's cursor and its scroll position stay put.
-    QTextDocument* document = view->document();
-    QTextCursor cursor(document);
+    QTextDocument* text = document();
+    QTextCursor cursor(text);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    if (!document->isEmpty())
+    if (!text->isEmpty())
         cursor.insertBlock();
     cursor.insertText(line);
     cursor.endEditBlock();
 }
 
-void postOneLineScroll(QPlainTextEdit* view) {
+void TranscriptView::postScroll() {
     QMetaObject::invokeMethod(
-        view,
-        [view] { view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); },
+        this,
+        [this] {
+            QScrollBar* bar = verticalScrollBar();
+            if (m_showedEnd)
+                bar->setValue(bar->maximum());
+            else
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        },
         Qt::QueuedConnection);
 }
 

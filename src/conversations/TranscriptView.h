@@ -2,24 +2,31 @@
 #pragma once
 
 #include <QColor>
-
-class QPlainTextEdit;
-class QWidget;
+#include <QPlainTextEdit>
 
 namespace tolvex {
 
-/// Turns a plain text edit into a transcript: read-only, no frame, plain lines
-/// on the given background in black, a vertical scroll bar only.
-void makeTranscriptView(QPlainTextEdit* view, const QColor& background);
+/// The read-only transcript of a conversation or of the board: plain lines,
+/// never markup, on a coloured background, with a vertical scroll bar only.
+class TranscriptView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    TranscriptView(const QColor& background, QWidget* parent);
 
-/// Appends one line as plain text, never as markup. The view does not move:
-/// the window asks for its one-line scroll itself.
-void appendTranscriptLine(QPlainTextEdit* view, const QString& line);
+    /// Appends one line as plain text. The view does not move by itself: its
+    /// window asks for the scroll after each change (postScroll).
+    void appendLine(const QString& line);
 
-/// Asks the view to scroll down by one line once the current handler has
-/// finished. One request per change keeps the newest line in view while the
-/// view shows the end, and leaves a reader who scrolled back almost in place.
-void postOneLineScroll(QPlainTextEdit* view);
+    /// Asks the view to follow a change once the current handler has
+    /// finished: by one line, or, when it showed the end before the change,
+    /// as far as the newest line even if that line wrapped.
+    void postScroll();
+
+private:
+    /// Whether the view showed the end the last time its position moved; a
+    /// growing text does not change it.
+    bool m_showedEnd = true;
+};
 
 /// Paints a widget's text area in the given colour with black text.
 void paintTextArea(QWidget* widget, const QColor& background);

@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EventLoop.h"
+#include "TestUser.h"
+
+#include "app/FrmMain.h"
+#include "conversations/FrmChat.h"
+#include "desktop/FrmStuff.h"
+#include "desktop/Looks.h"
+#include "messaging/BaseNcq.h"
+#include "messaging/LoopbackHub.h"
+#include "messaging/WireFormat.h"
+#include "settings/FrmOptions.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QStringList clearTexts(const LoopbackHub& hub) {
+    QStringList texts;
+    for (const QByteArray& datagram : hub.traffic())
+        texts << wire::fromDatagram(datagram);
+    return texts;
+}
+
+QStringList transcript(const QPlainTextEdit* view) {
+    const QString text = view->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+QStringList transcript(const TFrmChat* window) {
+    return transcript(window->txtinc);
+}
+
+/// The conversation windows of a user as "partner:shown", in list order.
+QStringList windows(TestUser& user) {
+    QStringList result;
+    for (const TFrmChat* window : std::as_const(user.main().ChatWindows))
+        result << window->PeerNick + (window->isVisible() ? ":shown" : ":hidden");
+    return result;
+}
+
+/// A private message from anyone, as if a copy outside the test had sent it.
+void injectMessage(LoopbackHub& hub, const QString& from, const QString& to, const QString& text) {
+    hub.inject(wire::toDatagram(wire::privateMessageText(from, to, text)));
+    settle(hub);
+}
+
+QListWidgetItem* entry(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+/// Double-clicks an entry of a list, which selects it first, as a user does.
+void doubleClickEntry(QListWidget* list, const QString& text) {
+    QListWidgetItem* item = entry(list, text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    const QPoint at = list->visualItemRect(item).center();
+    // The first click of a double click selects; the test tool sends only the
+    // second one.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+/// Double-clicks the list's blank space with nothing selected.
+void doubleClickBlank(QListWidget* list) {
+    list->clearSelection();
+    const QPoint at(list->viewport()->width() - 2, list->viewport()->height() - 2);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+/// Makes a window the active one, as a click on it would.
+bool activate(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return waitUntil([window] { return QApplication::activeWindow() == window; });
+}
+
+class TwoUsers : public ::testing::Test {
+protected:
+    void SetUp() override { settle(hub); }
+
+    LoopbackHub hub;
+    TestUser ann{hub, QStringLiteral("ann")};
+    TestUser bob{hub, QStringLiteral("bob")};
+};
+
+} // namespace
+
+TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePeerList) {
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    settle(hub);
+
+    ASSERT_EQ(windows(bob), QStringList{"ann:hidden"});
+    TFrmChat* window = bob.main().ChatWindows.first();
+    EXPECT_EQ(window->windowTitle(), "Private - ann");
+    EXPECT_TRUE(window->objectName().startsWith("query")) << window->objectName().toStdString();
+    EXPECT_EQ(transcript(window), QStringList{"<ann> hello"});
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
+    EXPECT_EQ(windows(ann), QStringList{}) << "the sender's own copy ignores the message";
+
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("are you there?"));
+    settle(hub);
+    EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
+    EXPECT_EQ(transcript(window), (QStringList{"<ann> hello", "<ann> are you there?"}));
+
+    doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
+    EXPECT_EQ(windows(bob), QStringList{"ann:shown"});
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
+}
+
+TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread) {
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
+    settle(hub);
+    doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
+    TFrmChat* window = bob.main().ChatWindows.first();
+
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("two"));
+    settle(hub);
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"})) << "a shown window needs no mark";
+
+    EXPECT_TRUE(window->close());
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("three"));
+    settle(hub);
+    EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
+    EXPECT_EQ(transcript(window), (QStringList{"<ann> one", "<ann> two", "<ann> three"}));
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
+}
+
+TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryEntry) {
+    doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
+    EXPECT_EQ(windows(ann), QStringList{"bob:shown"});
+    EXPECT_EQ(ann.main().ChatWindows.first()->windowTitle(), "Private - bob");
+    EXPECT_EQ(TestUser::entries(ann.main().LstChats), QStringList{"bob"});
+    EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
+
+    // An existing window is shown again; its partner becomes online whatever
+    // the mark was, and the query list gains nothing.
+    ann.main().ChatWindows.first()->close();
+    bob.main().Away1->trigger();
+    settle(hub);
+    ASSERT_EQ(ann.peers(), (QStringList{"ann=1", "bob=2"}));
+    doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
+    EXPECT_EQ(windows(ann), QStringList{"bob:shown"});
+    EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
+    EXPECT_EQ(TestUser::entries(ann.main().LstChats), QStringList{"bob"});
+}
+
+TEST_F(TwoUsers, DoubleClicksOnNothingSelectedDoNothing) {
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    settle(hub);
+    bob.main().PrivateChats1Click();
+
+    doubleClickBlank(bob.main().LstChats);
+    doubleClickBlank(bob.main().LstNetwork);
+
+    EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
+}
+
+TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner) {
+    // Two windows end up with one partner when one partner takes the other's
+    // nickname.
+    injectMessage(hub, QStringLiteral("eve"), QStringLiteral("bob"), QStringLiteral("hi"));
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    settle(hub);
+    hub.inject(wire::toDatagram(wire::nickText(QStringLiteral("eve"), QStringLiteral("Ann"))));
+    settle(hub);
+    ASSERT_EQ(windows(bob), (QStringList{"Ann:hidden", "ann:hidden"}));
+    QStringList queries = TestUser::entries(bob.main().LstChats);
+    queries.sort();
+    EXPECT_EQ(queries, (QStringList{"Ann", "ann"}));
+
+    bob.main().PrivateChats1Click();
+    doubleClickEntry(bob.main().LstChats, QStringLiteral("ann"));
+    EXPECT_EQ(windows(bob), (QStringList{"Ann:shown", "ann:shown"}));
+    EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"})) << "the query list changes no state";
+}
+
+struct AddressCase {
+    const char* destination;
+    bool delivered;
+};
+
+class PrivateMessageAddressee : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(PrivateMessageAddressee, MatchesTheOwnNicknameIgnoringCase) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QString::fromUtf8(GetParam().destination),
+                  QStringLiteral("ping"));
+    EXPECT_EQ(windows(bob), GetParam().delivered ? QStringList{"ann:hidden"} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversation, PrivateMessageAddressee,
+                         ::testing::Values(AddressCase{"bob", true}, AddressCase{"BOB", true},
+                                           AddressCase{"Bob", true}, AddressCase{"bobby", false},
+                                           AddressCase{"bo", false}, AddressCase{"", false},
+                                           AddressCase{"ann", false}));
+
+TEST(Conversation, APartnerFindsTheirWindowIgnoringCase) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("one"));
+    injectMessage(hub, QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("two"));
+    injectMessage(hub, QStringLiteral("ALICE"), QStringLiteral("bob"), QStringLiteral("three"));
+
+    EXPECT_EQ(windows(bob), QStringList{"alice:hidden"});
+    EXPECT_EQ(transcript(bob.main().ChatWindows.first()),
+              (QStringList{"<alice> one", "<Alice> two", "<ALICE> three"}));
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"alice"});
+}
+
+TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("<ann>"), QStringLiteral("bob"),
+                  QStringLiteral("<b>bold</b> &amp; <a href=\"x\">link</a>"));
+    TFrmChat* window = bob.main().ChatWindows.first();
+    EXPECT_EQ(transcript(window), QStringList{"<<ann>> <b>bold</b> &amp; <a href=\"x\">link</a>"});
+}
+
+TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText) {
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    bob.main().Away1->trigger();
+    bob.app().FrmOptions->txtbusy->setText(QStringLiteral("gone fishing"));
+    settle(hub);
+    hub.clearTraffic();
+
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
+    settle(hub);
+    // The window is open now: the answer still goes out.
+    doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
+    ASSERT_EQ(windows(bob), QStringList{"ann:shown"});
+    bob.app().FrmOptions->txtbusy->setText(QStringLiteral("back at five"));
+    ann.main().ncq1->SendPrivMsg(QStringLiteral("BOB"), QStringLiteral("two"));
+    settle(hub);
+
+    EXPECT_EQ(clearTexts(hub),
+              (QStringList{"privmsg://ann+bob:one", "away://bob+ann:gone fishing",
+                           "privmsg://ann+BOB:two", "away://bob+ann:back at five"}));
+    EXPECT_EQ(ann.dialogs.messages(), (QStringList{"user is busy!: bob (gone fishing)",
+                                                   "user is busy!: bob (back at five)"}));
+    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), (QStringList{"<ann> one", "<ann> two"}));
+}
+
+struct BoxCase {
+    const char* clearText;
+    const char* box; ///< what bob sees, or nothing
+};
+
+class BusyAndErrorBoxes : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BusyAndErrorBoxes, AreShownOnlyForTheExactOwnNickname) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    hub.inject(wire::toDatagram(QString::fromUtf8(GetParam().clearText)));
+    settle(hub);
+    const QString box = QString::fromUtf8(GetParam().box);
+    EXPECT_EQ(bob.dialogs.messages(), box.isEmpty() ? QStringList{} : QStringList{box});
+    EXPECT_EQ(windows(bob), QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversation, BusyAndErrorBoxes,
+                         ::testing::Values(BoxCase{"away://ann+bob:in a meeting",
+                                                   "user is busy!: ann (in a meeting)"},
+                                           BoxCase{"away://ann+Bob:in a meeting", ""},
+                                           BoxCase{"away://ann+BOB:in a meeting", ""},
+                                           BoxCase{"away://ann+eve:in a meeting", ""},
+                                           BoxCase{"away://ann+bob:", "user is busy!: ann ()"},
+                                           BoxCase{"error://ann+bob:no web share here",
+                                                   "error - ann: no web share here"},
+                                           BoxCase{"error://ann+Bob:no web share here", ""},
+                                           BoxCase{"error://ann+eve:no web share here", ""}));
+
+TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    int nested = 0;
+    bob.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
+        if (nested++ == 0)
+            injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hi"));
+    };
+    hub.inject(wire::toDatagram(
+        wire::awayText(QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("busy"))));
+    settle(hub);
+    EXPECT_EQ(bob.dialogs.messages(), QStringList{"user is busy!: ann (busy)"});
+    EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
+}
+
+TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow) {
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    doubleClickEntry(ann.main().LstNetwork, QStringLiteral("ann"));
+    ASSERT_EQ(ann.main().ChatWindows.size(), 1);
+    TFrmChat* window = ann.main().ChatWindows.first();
+
+    EXPECT_EQ(window->parentWidget(), &ann.main());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->size(), QSize(386, 234));
+    // Centred, give or take the window system's frame.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE((window->frameGeometry().center() - available.center()).manhattanLength(), 8);
+
+    EXPECT_TRUE(window->txtinc->isReadOnly());
+    EXPECT_EQ(window->txtinc->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(window->txtinc->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(window->txtinc->palette().color(QPalette::Base), QColor(113, 131, 159));
+    EXPECT_EQ(window->txtinc->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(window->txtsend->palette().color(QPalette::Base), QColor(80, 95, 118));
+    EXPECT_FALSE(window->txtsend->hasFrame());
+    EXPECT_EQ(window->txtsend->height(), 16);
+    EXPECT_EQ(window->txtsend->width(), window->width());
+    EXPECT_EQ(window->txtsend->geometry().bottom(), window->rect().bottom());
+    EXPECT_EQ(window->txtinc->geometry().bottom() + 1, window->txtsend->geometry().top());
+
+    auto* timer = window->findChild<QTimer*>(QStringLiteral("FloodTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 30000);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_FALSE(timer->isActive());
+
+    auto* clear = window->findChild<QAction*>(QStringLiteral("Clear"));
+    auto* font = window->findChild<QAction*>(QStringLiteral("font"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(clear->text(), "Clear");
+    EXPECT_EQ(clear->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(font->text(), "Font");
+    EXPECT_EQ(font->shortcut(), QKeySequence(Qt::Key_F2));
+}
+
+TEST(ConversationWindow, FOneClearsAndFTwoTakesTheSharedFontDialogsFont) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
+    bob.main().LstNetwork->clearSelection();
+    TFrmChat* window = bob.main().ChatWindows.first();
+    ASSERT_TRUE(activate(window));
+
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(17);
+    bob.dialogs.fontAnswers.enqueue(chosen);
+    QTest::keyClick(window->txtsend, Qt::Key_F2);
+    EXPECT_EQ(window->txtinc->font().pixelSize(), 17);
+    EXPECT_EQ(window->txtinc->font().family(), chosen.family());
+    EXPECT_EQ(window->txtsend->font().pixelSize(), 11) << "the input line keeps its font";
+
+    // A cancelled dialog still applies its font: the one last confirmed.
+    window->txtinc->setFont(formFont(11));
+    QTest::keyClick(window->txtsend, Qt::Key_F2);
+    EXPECT_EQ(window->txtinc->font().pixelSize(), 17);
+    EXPECT_EQ(bob.dialogs.boxes.size(), 2);
+
+    QTest::keyClick(window->txtsend, Qt::Key_F1);
+    EXPECT_EQ(transcript(window), QStringList{});
+}
+
+TEST(ConversationWindow, ActivationFocusesTheInputLineOnlyWhileItIsEnabled) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
+    TFrmChat* window = bob.main().ChatWindows.first();
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(QApplication::focusWidget(), window->txtsend);
+
+    window->txtinc->setFocus();
+    window->txtsend->setEnabled(false);
+    ASSERT_TRUE(activate(&bob.main()));
+    ASSERT_TRUE(activate(window));
+    EXPECT_NE(QApplication::focusWidget(), window->txtsend);
+}
+
+TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackOneLine) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("line 0"));
+    TFrmChat* window = bob.main().ChatWindows.first();
+    window->show();
+    QScrollBar* bar = window->txtinc->verticalScrollBar();
+
+    // Short lines and lines that wrap over several lines of the window.
+    const QString longText = QStringLiteral("a line long enough to wrap ").repeated(6);
+    for (int i = 1; i < 40; ++i) {
+        injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"),
+                      i % 3 == 0 ? longText : QStringLiteral("line %1").arg(i));
+        ASSERT_EQ(bar->value(), bar->maximum()) << "after line " << i;
+    }
+    ASSERT_GT(bar->maximum(), 0);
+
+    // A reader who scrolled back moves by one line per new line, short or long.
+    bar->setValue(0);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("line 40"));
+    EXPECT_EQ(bar->value(), 1);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), longText);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
+TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt) {
+    LoopbackHub hub;
+    auto bob = std::make_unique<TestUser>(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
+    QPointer<TFrmChat> window = bob->main().ChatWindows.first();
+    window->show();
+    window->close();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(bob->main().ChatWindows.size(), 1);
+
+    bob.reset();
+    EXPECT_TRUE(window.isNull());
+}
