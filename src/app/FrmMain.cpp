@@ -4,6 +4,7 @@
 #include "TolvexApp.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
+#include "conversations/NotificationText.h"
 #include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/ImageList.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
+#include "platform/Notifier.h"
 #include "settings/FrmOptions.h"
 
 #include <QActionGroup>
@@ -707,7 +709,7 @@ void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
     if (ncq1->UserAway())
         ncq1->SendAway(Source, m_app.FrmOptions->txtbusy->text());
 
-    const QString line = QStringLiteral("<") + Source + QStringLiteral("> ") + content;
+    const QString line = transcript::message(Source, content);
     for (TFrmChat* window : std::as_const(ChatWindows)) {
         if (!nicknamesMatch(window->PeerNick, Source))
             continue;
@@ -748,8 +750,7 @@ void TFrmMain::ncq1Error(const QString& Source, const QString& Destination,
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
 {
     if (m_app.FrmPublic)
-        m_app.FrmPublic->appendLine(QStringLiteral("<") + Source + QStringLiteral("> ") +
-                                    PrivMessage);
+        m_app.FrmPublic->appendLine(transcript::message(Source, PrivMessage));
 }
 
 void TFrmMain::LstNetworkDblClick()
@@ -818,6 +819,15 @@ void TFrmMain::markUnread(const QString& nick)
     }
 }
 
-void TFrmMain::notifyHiddenMessage(const QString&, const QString&) {}
+void TFrmMain::notifyHiddenMessage(const QString& Source, const QString& content)
+{
+    // A hidden window says nothing by itself; the desktop tells the user,
+    // where it has a notification service.
+    Notifier* notifier = m_app.platform().notifier;
+    if (!notifier)
+        return;
+    const NotificationText text = privateMessageNotification(Source, content);
+    notifier->notify(text.summary, text.body);
+}
 
 } // namespace tolvex

@@ -2,9 +2,11 @@
 #include "FrmChat.h"
 
 #include "TranscriptView.h"
+#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
+#include "messaging/BaseNcq.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -92,7 +94,52 @@ void TFrmChat::appendLine(const QString& line) {
     txtinc->appendLine(line);
 }
 
-void TFrmChat::TxtSendKeyPress() {}
+const std::array<QString, ChatLineRules::Slots>& TFrmChat::RecentLines() const {
+    return m_lineRules.recent().RecentLines();
+}
+
+int TFrmChat::RecentCount() const {
+    return m_lineRules.recent().RecentCount();
+}
+
+void TFrmChat::TxtSendKeyPress() {
+    Tncq* ncq1 = m_app.FrmMain->ncq1;
+    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
+    using Action = LineOutcome::Action;
+    switch (outcome.action) {
+    case Action::Ignore:
+        return;
+    case Action::ClearTranscript:
+        txtinc->clear();
+        break;
+    case Action::ChooseFont:
+        fontExecute();
+        break;
+    case Action::SendMsgCommand:
+        ncq1->SendRaw(outcome.rawText);
+        appendLines(outcome.transcript);
+        break;
+    case Action::FloodStop:
+        txtsend->setEnabled(false);
+        appendLines(outcome.transcript);
+        // The peer list's menu would send the same line another way.
+        m_app.FrmStuff->SendMessage1->setEnabled(false);
+        FloodTimer->start();
+        break;
+    case Action::SendPrivate:
+        appendLines(outcome.transcript);
+        ncq1->SendPrivMsg(PeerNick, outcome.line);
+        break;
+    case Action::SendPublic:
+        break;
+    }
+    txtsend->clear();
+}
+
+void TFrmChat::appendLines(const QStringList& lines) {
+    for (const QString& line : lines)
+        appendLine(line);
+}
 
 void TFrmChat::FormActivate() {
     if (txtsend->isEnabled())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "LineRules.h"
 #include "TranscriptView.h"
 
 #include <QWidget>
@@ -38,6 +39,11 @@ public:
     /// object name is "font"; the member is named apart from QWidget::font().
     QAction* fontAction = nullptr;
 
+    /// The last five non-empty lines entered here, for the flood test, and
+    /// the slot the next one goes to.
+    const std::array<QString, ChatLineRules::Slots>& RecentLines() const;
+    int RecentCount() const;
+
     /// Appends one plain line to the transcript.
     void appendLine(const QString& line);
 
@@ -57,8 +63,10 @@ protected:
 
 private:
     void FormCreate();
+    void appendLines(const QStringList& lines);
 
     TolvexApp& m_app;
+    ChatLineRules m_lineRules;
 };
 
 } // namespace tolvex

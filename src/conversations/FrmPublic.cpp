@@ -3,10 +3,12 @@
 
 #include "TrackBar.h"
 #include "TranscriptView.h"
+#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "desktop/lumtrans.h"
+#include "messaging/BaseNcq.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -294,7 +296,47 @@ void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags) {
     }
 }
 
-void TFrmPublic::TxtSendKeyPress() {}
+const std::array<QString, PublicLineRules::Slots>& TFrmPublic::RecentLines() const {
+    return m_lineRules.recent().RecentLines();
+}
+
+int TFrmPublic::RecentCount() const {
+    return m_lineRules.recent().RecentCount();
+}
+
+void TFrmPublic::TxtSendKeyPress() {
+    Tncq* ncq1 = m_app.FrmMain->ncq1;
+    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
+    using Action = LineOutcome::Action;
+    switch (outcome.action) {
+    case Action::Ignore:
+        return;
+    case Action::FloodStop:
+        txtsend->setEnabled(false);
+        appendLines(outcome.transcript);
+        m_app.FrmStuff->SendMessage1->setEnabled(false);
+        FloodTime->start();
+        break;
+    case Action::SendMsgCommand:
+        ncq1->SendRaw(outcome.rawText);
+        appendLines(outcome.transcript);
+        break;
+    case Action::SendPublic:
+        // No echo here: the line comes back with everybody else's copy.
+        ncq1->SendPublic(outcome.line);
+        break;
+    case Action::ClearTranscript:
+    case Action::ChooseFont:
+    case Action::SendPrivate:
+        break;
+    }
+    txtsend->clear();
+}
+
+void TFrmPublic::appendLines(const QStringList& lines) {
+    for (const QString& line : lines)
+        appendLine(line);
+}
 
 void TFrmPublic::FloodTimeTimer() {
     m_app.FrmStuff->SendMessage1->setEnabled(true);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "LineRules.h"
 #include "TranscriptView.h"
 
 #include <QWidget>
@@ -58,6 +59,11 @@ public:
     QAction* Clear = nullptr; ///< "Clear" (F1)
     QAction* Font = nullptr;  ///< "Font"
 
+    /// The last three non-empty lines entered on the board, for the flood
+    /// test, and the slot the next one goes to.
+    const std::array<QString, PublicLineRules::Slots>& RecentLines() const;
+    int RecentCount() const;
+
     /// Appends one plain line to the board.
     void appendLine(const QString& line);
 
@@ -93,6 +99,7 @@ private:
     void buildToolBar();
     void buildPanel();
     void FormCreate();
+    void appendLines(const QStringList& lines);
     void dockTo(Dock edge);
     void placeDocked();
     void applyWidthLock();
@@ -101,6 +108,7 @@ private:
     int frameExtraHeight() const;
 
     TolvexApp& m_app;
+    PublicLineRules m_lineRules;
     Dock m_dock = Dock::Top;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EventLoop.h"
-#include "TestUser.h"
+#include "ConversationDriving.h"
+#include "QtPrinters.h"
 
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
@@ -26,71 +26,7 @@
 using namespace tolvex;
 using namespace tolvex::test;
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-QStringList clearTexts(const LoopbackHub& hub) {
-    QStringList texts;
-    for (const QByteArray& datagram : hub.traffic())
-        texts << wire::fromDatagram(datagram);
-    return texts;
-}
-
-QStringList transcript(const QPlainTextEdit* view) {
-    const QString text = view->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-QStringList transcript(const TFrmChat* window) {
-    return transcript(window->txtinc);
-}
-
-/// The conversation windows of a user as "partner:shown", in list order.
-QStringList windows(TestUser& user) {
-    QStringList result;
-    for (const TFrmChat* window : std::as_const(user.main().ChatWindows))
-        result << window->PeerNick + (window->isVisible() ? ":shown" : ":hidden");
-    return result;
-}
-
-/// A private message from anyone, as if a copy outside the test had sent it.
-void injectMessage(LoopbackHub& hub, const QString& from, const QString& to, const QString& text) {
-    hub.inject(wire::toDatagram(wire::privateMessageText(from, to, text)));
-    settle(hub);
-}
-
-QListWidgetItem* entry(QListWidget* list, const QString& text) {
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-/// Double-clicks an entry of a list, which selects it first, as a user does.
-void doubleClickEntry(QListWidget* list, const QString& text) {
-    QListWidgetItem* item = entry(list, text);
-    ASSERT_NE(item, nullptr) << text.toStdString();
-    const QPoint at = list->visualItemRect(item).center();
-    // The first click of a double click selects; the test tool sends only the
-    // second one.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-/// Double-clicks the list's blank space with nothing selected.
-void doubleClickBlank(QListWidget* list) {
-    list->clearSelection();
-    const QPoint at(list->viewport()->width() - 2, list->viewport()->height() - 2);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-/// Makes a window the active one, as a click on it would.
-bool activate(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    return waitUntil([window] { return QApplication::activeWindow() == window; });
-}
 
 class TwoUsers : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "EventLoop.h"
-#include "TestUser.h"
+#include "ConversationDriving.h"
+#include "QtPrinters.h"
 
 #include "app/FrmMain.h"
 #include "conversations/FrmPublic.h"
@@ -29,16 +29,7 @@
 using namespace tolvex;
 using namespace tolvex::test;
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-QStringList transcript(const QPlainTextEdit* view) {
-    const QString text = view->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
 
 QRect screenRect(const QWidget* window) {
     return window->screen()->geometry();
@@ -53,12 +44,6 @@ void choosePlacement(TFrmPublic* board, int index) {
     board->cmbalign->setCurrentIndex(index);
     Q_EMIT board->cmbalign->activated(index);
     QCoreApplication::processEvents();
-}
-
-bool activate(QWidget* window) {
-    window->show();
-    window->activateWindow();
-    return waitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
 class Board : public ::testing::Test {
