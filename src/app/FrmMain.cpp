@@ -290,7 +290,6 @@ void TFrmMain::buildPages()
     Panel1 = queries.panel;
     LstChats = queries.list;
     LstChats->setUniformItemSizes(true);
-    LstChats->setSortingEnabled(true);
     LstChats->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
     PageControl1->setCurrentIndex(0);
 
@@ -687,16 +686,12 @@ void TFrmMain::setPeerListStyle(bool listStyle)
 
 namespace {
 
-/// Query list entries sort as the peer list's captions do.
-class QueryItem final : public QListWidgetItem {
-public:
-    explicit QueryItem(const QString& nick) : QListWidgetItem(nick, nullptr, UserType) {}
-    bool operator<(const QListWidgetItem& other) const override
-    {
-        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : text().localeAwareCompare(other.text()) < 0;
-    }
-};
+/// The query list's order: the peer list's, letter case ignored first.
+bool sortsBefore(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.localeAwareCompare(b) < 0;
+}
 
 } // namespace
 
@@ -725,7 +720,7 @@ void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
     // list tell the user it is there.
     TFrmChat* window = createChatWindow(Source);
     window->appendLine(line);
-    LstChats->addItem(new QueryItem(Source));
+    addQueryEntry(Source);
     markUnread(Source);
     notifyHiddenMessage(Source, content);
 }
@@ -772,7 +767,7 @@ void TFrmMain::LstNetworkDblClick()
     } catch (const std::exception&) {
         // Whatever went wrong, the partner still gets a place in the query list.
     }
-    LstChats->addItem(new QueryItem(N));
+    addQueryEntry(N);
 }
 
 void TFrmMain::LstChats8DblClick()
@@ -808,6 +803,15 @@ void TFrmMain::showChatWindow(TFrmChat* window)
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+void TFrmMain::addQueryEntry(const QString& nick)
+{
+    // Kept sorted as entries come in; a renamed entry keeps its place.
+    int row = 0;
+    while (row < LstChats->count() && !sortsBefore(nick, LstChats->item(row)->text()))
+        ++row;
+    LstChats->insertItem(row, nick);
 }
 
 void TFrmMain::markUnread(const QString& nick)

@@ -145,6 +145,7 @@ private:
     void applyPlacement();
     TFrmChat* createChatWindow(const QString& nick);
     void showChatWindow(TFrmChat* window);
+    void addQueryEntry(const QString& nick);
     void markUnread(const QString& nick);
     void notifyHiddenMessage(const QString& Source, const QString& content);
 

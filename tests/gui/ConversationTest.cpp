@@ -382,3 +382,14 @@ TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt) {
     bob.reset();
     EXPECT_TRUE(window.isNull());
 }
+
+TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase) {
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    for (const char* partner : {"cid", "Dee", "ann", "Bea"})
+        injectMessage(hub, QString::fromUtf8(partner), QStringLiteral("bob"), QStringLiteral("hi"));
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"ann", "Bea", "cid", "Dee"}));
+    EXPECT_EQ(windows(bob),
+              (QStringList{"cid:hidden", "Dee:hidden", "ann:hidden", "Bea:hidden"}));
+}
