@@ -390,6 +390,5 @@ TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase) {
     for (const char* partner : {"cid", "Dee", "ann", "Bea"})
         injectMessage(hub, QString::fromUtf8(partner), QStringLiteral("bob"), QStringLiteral("hi"));
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"ann", "Bea", "cid", "Dee"}));
-    EXPECT_EQ(windows(bob),
-              (QStringList{"cid:hidden", "Dee:hidden", "ann:hidden", "Bea:hidden"}));
+    EXPECT_EQ(windows(bob), (QStringList{"cid:hidden", "Dee:hidden", "ann:hidden", "Bea:hidden"}));
 }
