@@ -2,6 +2,7 @@
 #include "FakeSystemVersion.h"
 
 #include "desktop/lumtrans.h"
+#include "platform/WindowSystemVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,10 @@ INSTANTIATE_TEST_SUITE_P(Translucency, VersionName,
 TEST(Translucency, NoVersionRecordMeansNoTranslucency) {
     EXPECT_EQ(GetWindowsVersionName(nullptr).toStdString(), " 0");
     EXPECT_FALSE(translucencySupported(nullptr));
+}
+
+TEST(Translucency, IsNotOfferedWhereNoWindowIsShown) {
+    // The tests run on the offscreen platform, which has no window system.
+    const WindowSystemVersion version;
+    EXPECT_FALSE(translucencySupported(&version));
 }
