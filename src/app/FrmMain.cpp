@@ -43,8 +43,7 @@ constexpr int ClientWidth = 152;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
 
-/// Peer list items sort by caption, ignoring case, as the list control of a
-/// desktop sorts its captions.
+/// Peer list items sort by caption.
 class PeerItem final : public QListWidgetItem {
 public:
     PeerItem(const QString& caption, PeerState state) : QListWidgetItem(caption, nullptr, UserType)
@@ -54,8 +53,7 @@ public:
     }
     bool operator<(const QListWidgetItem& other) const override
     {
-        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : text().localeAwareCompare(other.text()) < 0;
+        return nicknameSortsBefore(text(), other.text());
     }
 };
 
@@ -684,17 +682,6 @@ void TFrmMain::setPeerListStyle(bool listStyle)
 
 // --- conversations and the board -------------------------------------------
 
-namespace {
-
-/// The query list's order: the peer list's, letter case ignored first.
-bool sortsBefore(const QString& a, const QString& b)
-{
-    const int order = QString::compare(a, b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.localeAwareCompare(b) < 0;
-}
-
-} // namespace
-
 void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
                            const QString& content)
 {
@@ -809,7 +796,7 @@ void TFrmMain::addQueryEntry(const QString& nick)
 {
     // Kept sorted as entries come in; a renamed entry keeps its place.
     int row = 0;
-    while (row < LstChats->count() && !sortsBefore(nick, LstChats->item(row)->text()))
+    while (row < LstChats->count() && !nicknameSortsBefore(nick, LstChats->item(row)->text()))
         ++row;
     LstChats->insertItem(row, nick);
 }

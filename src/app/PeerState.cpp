@@ -24,4 +24,10 @@ bool nicknamesMatch(const QString& a, const QString& b)
     return QString::compare(wire::asciiLower(a), wire::asciiLower(b), Qt::CaseInsensitive) == 0;
 }
 
+bool nicknameSortsBefore(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.localeAwareCompare(b) < 0;
+}
+
 } // namespace tolvex

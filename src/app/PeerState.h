@@ -25,4 +25,8 @@ void setPeerState(QListWidgetItem* item, PeerState state);
 /// conversation windows are matched to their partners.
 bool nicknamesMatch(const QString& a, const QString& b);
 
+/// The order of the peer list and the query list: ignoring letter case, as a
+/// desktop's list controls sort their captions.
+bool nicknameSortsBefore(const QString& a, const QString& b);
+
 } // namespace tolvex
