@@ -106,7 +106,8 @@ QImage board()
     p.drawPath(tail);
     p.setPen(QPen(Slate, 1.4));
     for (int line = 0; line < 3; ++line)
-        p.drawLine(QPointF(5.5, 6.8 + line * 2.7), QPointF(line == 2 ? 12 : 16.5, 6.8 + line * 2.7));
+        p.drawLine(QPointF(5.5, 6.8 + line * 2.7),
+                   QPointF(line == 2 ? 12 : 16.5, 6.8 + line * 2.7));
     return image;
 }
 

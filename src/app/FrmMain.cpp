@@ -282,8 +282,8 @@ void TFrmMain::buildPages()
     LstNetwork->setItemDelegate(new PeerItemDelegate(*this, LstNetwork));
     setPeerListStyle(true);
 
-    const ListPage queries = addListPage(PageControl1, "TabSheet3", "Panel1", "LstChats",
-                                         QStringLiteral("Queries"), 13);
+    const ListPage queries =
+        addListPage(PageControl1, "TabSheet3", "Panel1", "LstChats", QStringLiteral("Queries"), 13);
     TabSheet3 = queries.sheet;
     Panel1 = queries.panel;
     LstChats = queries.list;
@@ -349,7 +349,9 @@ void TFrmMain::attachHandlers()
     ncq1->OnError = [this](QString Source, QString Destination, QString content) {
         ncq1Error(Source, Destination, content);
     };
-    ncq1->OnPublic = [this](QString Source, QString PrivMessage) { ncq1Public(Source, PrivMessage); };
+    ncq1->OnPublic = [this](QString Source, QString PrivMessage) {
+        ncq1Public(Source, PrivMessage);
+    };
 }
 
 void TFrmMain::FormCreate()
@@ -623,9 +625,9 @@ void TFrmMain::ncq1Kill(const QString& Destination)
     if (Destination != ncq1->UserNick())
         return;
     ncq1->SendQuit();
-    m_app.platform().dialogs->messageBox(this,
-                                         QStringLiteral("You have been terminated from the network."),
-                                         QStringLiteral("Killed"));
+    m_app.platform().dialogs->messageBox(
+        this, QStringLiteral("You have been terminated from the network."),
+        QStringLiteral("Killed"));
     close();
 }
 
@@ -721,8 +723,7 @@ void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const
         QStringLiteral("user is busy!"));
 }
 
-void TFrmMain::ncq1Error(const QString& Source, const QString& Destination,
-                         const QString& content)
+void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
 {
     if (Destination != ncq1->UserNick())
         return;

@@ -51,17 +51,20 @@ constexpr std::array<OptionInfo, 5> Options{{
 // Longest wait we accept, so that milliseconds stay well inside an int.
 constexpr double MaxSeconds = 1'000'000;
 
-UsageError usage(const QString& message) {
+UsageError usage(const QString& message)
+{
     return UsageError{QStringLiteral("tolvex-cli: ") + message};
 }
 
 // An argument quoted for an error message: escaped, so the message stays on
 // one line whatever bytes the argument holds.
-QString shown(const QByteArray& argument) {
+QString shown(const QByteArray& argument)
+{
     return u'\'' + escapeText(wire::decodeText(argument)) + u'\'';
 }
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                     QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -70,7 +73,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     return text;
 }
 
-std::optional<Command> findCommand(const QByteArray& word) {
+std::optional<Command> findCommand(const QByteArray& word)
+{
     for (const CommandInfo& info : Commands) {
         if (word == info.name)
             return info.command;
@@ -78,7 +82,8 @@ std::optional<Command> findCommand(const QByteArray& word) {
     return std::nullopt;
 }
 
-const OptionInfo* findOption(const QByteArray& name) {
+const OptionInfo* findOption(const QByteArray& name)
+{
     for (const OptionInfo& info : Options) {
         if (name == info.name)
             return &info;
@@ -86,7 +91,8 @@ const OptionInfo* findOption(const QByteArray& name) {
     return nullptr;
 }
 
-bool appliesTo(Option option, Command command) {
+bool appliesTo(Option option, Command command)
+{
     switch (option) {
     case Option::Nick:
         return true;
@@ -101,7 +107,8 @@ bool appliesTo(Option option, Command command) {
     return false;
 }
 
-std::optional<int> parseSeconds(const QByteArray& value) {
+std::optional<int> parseSeconds(const QByteArray& value)
+{
     static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
     const QString text = QString::fromLatin1(value);
     if (!number.match(text).hasMatch())
@@ -115,7 +122,8 @@ std::optional<int> parseSeconds(const QByteArray& value) {
 // Peers cut a message at the first ":" and, after the sender, at the first "+",
 // so a nickname holding one of them would arrive cut in two.
 std::optional<UsageError> checkNick(const QByteArray& bytes, const QString& what,
-                                    const QString& forbidden, QString& nick) {
+                                    const QString& forbidden, QString& nick)
+{
     const auto decoded = decodeUtf8(bytes);
     if (!decoded)
         return usage(what + QStringLiteral(" is not valid UTF-8"));
@@ -131,7 +139,8 @@ std::optional<UsageError> checkNick(const QByteArray& bytes, const QString& what
     return std::nullopt;
 }
 
-QByteArray joinWords(const QList<QByteArray>& words) {
+QByteArray joinWords(const QList<QByteArray>& words)
+{
     QByteArray text;
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (i > 0)
@@ -143,7 +152,8 @@ QByteArray joinWords(const QList<QByteArray>& words) {
 
 } // namespace
 
-QString commandName(Command command) {
+QString commandName(Command command)
+{
     for (const CommandInfo& info : Commands) {
         if (info.command == command)
             return QString::fromLatin1(info.name);
@@ -151,7 +161,8 @@ QString commandName(Command command) {
     return {};
 }
 
-std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arguments) {
+std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arguments)
+{
     struct GivenOption {
         const OptionInfo* info;
         QByteArray value;
@@ -295,7 +306,8 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
     return invocation;
 }
 
-QByteArray clearTextOf(const Invocation& invocation, const QString& nick) {
+QByteArray clearTextOf(const Invocation& invocation, const QString& nick)
+{
     const QString text = decodeUtf8(invocation.text).value_or(QString());
     switch (invocation.command) {
     case Command::Say:
@@ -309,7 +321,8 @@ QByteArray clearTextOf(const Invocation& invocation, const QString& nick) {
     }
 }
 
-QString helpText(const QString& topic) {
+QString helpText(const QString& topic)
+{
     if (topic == u"say") {
         return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] say TEXT...
 

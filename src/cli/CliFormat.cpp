@@ -13,7 +13,8 @@ namespace {
 
 const QString UnknownKind = QStringLiteral("unknown");
 
-bool printable(char32_t c) {
+bool printable(char32_t c)
+{
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
@@ -30,7 +31,8 @@ bool printable(char32_t c) {
 
 } // namespace
 
-QString escapeText(QStringView text) {
+QString escapeText(QStringView text)
+{
     QString escaped;
     escaped.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -69,11 +71,13 @@ QString escapeText(QStringView text) {
     return escaped;
 }
 
-QString quoteField(QStringView text) {
+QString quoteField(QStringView text)
+{
     return u'"' + escapeText(text) + u'"';
 }
 
-QByteArray formatLine(const QByteArray& datagram) {
+QByteArray formatLine(const QByteArray& datagram)
+{
     const QString clearText = wire::fromDatagram(datagram);
     const auto message = wire::parse(clearText);
     if (!message)
@@ -85,7 +89,8 @@ QByteArray formatLine(const QByteArray& datagram) {
     return line.toUtf8();
 }
 
-QByteArray formatJsonLine(const QByteArray& datagram) {
+QByteArray formatJsonLine(const QByteArray& datagram)
+{
     const QByteArray clearBytes = Scramble(datagram);
     const QString clearText = wire::decodeText(clearBytes);
     const auto message = wire::parse(clearText);
@@ -104,7 +109,8 @@ QByteArray formatJsonLine(const QByteArray& datagram) {
     return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
 
-QByteArray formatWho(const QList<PeerState>& peers) {
+QByteArray formatWho(const QList<PeerState>& peers)
+{
     QByteArray lines;
     for (const PeerState& peer : peers) {
         lines += escapeText(peer.nick).toUtf8();
@@ -113,7 +119,8 @@ QByteArray formatWho(const QList<PeerState>& peers) {
     return lines;
 }
 
-QString oversizeMessage(qsizetype bytes) {
+QString oversizeMessage(qsizetype bytes)
+{
     if (bytes <= wire::MaxDatagramSize)
         return {};
     return QStringLiteral("the message is %1 bytes long, but one datagram holds at most %2 bytes")

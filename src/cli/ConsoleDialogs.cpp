@@ -5,7 +5,8 @@
 
 namespace tolvex::cli {
 
-QByteArray ConsoleDialogs::lineOf(const QString& caption, const QString& text) {
+QByteArray ConsoleDialogs::lineOf(const QString& caption, const QString& text)
+{
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     QString flat = text;
     flat.replace(lineBreaks, QStringLiteral(" "));
@@ -15,28 +16,34 @@ QByteArray ConsoleDialogs::lineOf(const QString& caption, const QString& text) {
     return (line + flat.trimmed()).toUtf8();
 }
 
-void ConsoleDialogs::messageBox(QObject*, const QString& text, const QString& caption) {
+void ConsoleDialogs::messageBox(QObject*, const QString& text, const QString& caption)
+{
     write(lineOf(caption, text));
 }
 
 std::optional<QString> ConsoleDialogs::inputBox(QObject*, const QString&, const QString&,
-                                                const QString&) {
+                                                const QString&)
+{
     return std::nullopt;
 }
 
-std::optional<QFont> ConsoleDialogs::fontDialog(QObject*, const QFont&) {
+std::optional<QFont> ConsoleDialogs::fontDialog(QObject*, const QFont&)
+{
     return std::nullopt;
 }
 
-std::optional<QString> ConsoleDialogs::openFileDialog(QObject*, const QString&) {
+std::optional<QString> ConsoleDialogs::openFileDialog(QObject*, const QString&)
+{
     return std::nullopt;
 }
 
-void ConsoleDialogs::errorBox(const QString& text) {
+void ConsoleDialogs::errorBox(const QString& text)
+{
     write(lineOf(QString(), text));
 }
 
-void ConsoleDialogs::write(const QByteArray& line) {
+void ConsoleDialogs::write(const QByteArray& line)
+{
     if (m_quiet)
         return;
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), m_stream);

@@ -9,7 +9,8 @@ namespace tolvex::cli {
 const QString Presence::NoWebServerText = QStringLiteral("i do not run a webserver at this time!");
 
 Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
-    : QObject(parent), m_ncq(ncq), m_busyText(std::move(busyText)) {
+    : QObject(parent), m_ncq(ncq), m_busyText(std::move(busyText))
+{
     // Nothing is answered before start() or after going offline.
     m_ncq.OnProbe = [this](QString) {
         if (m_online)
@@ -45,7 +46,8 @@ Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
     };
 }
 
-Presence::~Presence() {
+Presence::~Presence()
+{
     // The component may outlive us; it must not call into a presence that is gone.
     m_ncq.OnProbe = nullptr;
     m_ncq.OnMessage = nullptr;
@@ -54,12 +56,14 @@ Presence::~Presence() {
     m_ncq.OnAskWeb = nullptr;
 }
 
-void Presence::start(bool away) {
+void Presence::start(bool away)
+{
     m_online = true;
     m_ncq.SetAway(away);
 }
 
-void Presence::stop() {
+void Presence::stop()
+{
     if (!m_online)
         return;
     m_online = false;

@@ -7,7 +7,8 @@
 
 namespace tolvex::cli {
 
-void WhoList::join(const QString& status, const QString& source) {
+void WhoList::join(const QString& status, const QString& source)
+{
     const bool away = status == u"1";
     for (PeerState& peer : m_peers) {
         if (wire::equalsIgnoringAsciiCase(peer.nick, source)) {
@@ -18,18 +19,21 @@ void WhoList::join(const QString& status, const QString& source) {
     m_peers << PeerState{source, away};
 }
 
-void WhoList::quit(const QString& source) {
+void WhoList::quit(const QString& source)
+{
     m_peers.removeIf([&](const PeerState& peer) { return peer.nick == source; });
 }
 
-void WhoList::setAway(const QString& source) {
+void WhoList::setAway(const QString& source)
+{
     for (PeerState& peer : m_peers) {
         if (wire::equalsIgnoringAsciiCase(peer.nick, source))
             peer.away = true;
     }
 }
 
-QList<PeerState> WhoList::present() const {
+QList<PeerState> WhoList::present() const
+{
     QList<PeerState> sorted = m_peers;
     std::sort(sorted.begin(), sorted.end(),
               [](const PeerState& a, const PeerState& b) { return a.nick < b.nick; });

@@ -7,8 +7,8 @@
 #include "CliFormat.h"
 #include "ConsoleDialogs.h"
 #include "Presence.h"
-#include "platform/SignalPipe.h"
 #include "WhoList.h"
+#include "platform/SignalPipe.h"
 
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"
@@ -33,13 +33,15 @@ using namespace tolvex::cli;
 
 namespace {
 
-void complain(const QString& message) {
+void complain(const QString& message)
+{
     const QByteArray line = (QStringLiteral("tolvex-cli: ") + message + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
 
-QString portHeldMessage() {
+QString portHeldMessage()
+{
     return QStringLiteral("cannot listen on UDP port %1: another copy of Tolvex on this "
                           "computer holds it")
         .arg(wire::Port);
@@ -49,7 +51,8 @@ enum class Written { Yes, OutputClosed, Failed };
 
 // Each line is flushed at once: whoever reads it (a script, a pipe) must see
 // a datagram when it arrives, not when a buffer fills.
-Written writeOut(const QByteArray& text) {
+Written writeOut(const QByteArray& text)
+{
     if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
             static_cast<std::size_t>(text.size()) &&
         std::fflush(stdout) == 0)
@@ -68,7 +71,8 @@ class DatagramPrinter {
 public:
     explicit DatagramPrinter(bool json) : m_json(json) {}
 
-    void connectTo(DatagramTransport& transport, std::function<void(int)> onFailure) {
+    void connectTo(DatagramTransport& transport, std::function<void(int)> onFailure)
+    {
         QObject::connect(&transport, &DatagramTransport::datagramReceived, &transport,
                          [this, onFailure](const QByteArray& datagram) {
                              if (m_stopped)
@@ -89,16 +93,19 @@ private:
     bool m_stopped = false;
 };
 
-QString ownNick(const Invocation& invocation) {
+QString ownNick(const Invocation& invocation)
+{
     return invocation.nick.value_or(SystemHostInfo().computerName());
 }
 
-void stopAfter(const Invocation& invocation, const std::function<void()>& stop) {
+void stopAfter(const Invocation& invocation, const std::function<void()>& stop)
+{
     if (invocation.milliseconds)
         QTimer::singleShot(*invocation.milliseconds, qApp, stop);
 }
 
-int send(const Invocation& invocation) {
+int send(const Invocation& invocation)
+{
     const QString nick = ownNick(invocation);
     if (nick.isEmpty() && invocation.command != Command::Raw) {
         complain(QStringLiteral("cannot find out this computer's name; give --nick NAME"));
@@ -126,7 +133,8 @@ int send(const Invocation& invocation) {
     return ExitSuccess;
 }
 
-int listen(const Invocation& invocation, SignalPipe& signalPipe) {
+int listen(const Invocation& invocation, SignalPipe& signalPipe)
+{
     UdpTransport transport;
     if (!transport.startListening(nullptr)) {
         complain(portHeldMessage());
@@ -150,7 +158,8 @@ struct Messaging {
     std::unique_ptr<Tncq> ncq;
 
     /// Returns an exit status when the component cannot work here.
-    std::optional<int> open(const std::function<void(UdpTransport&)>& beforeListening = {}) {
+    std::optional<int> open(const std::function<void(UdpTransport&)>& beforeListening = {})
+    {
         auto udp = std::make_unique<UdpTransport>();
         transport = udp.get();
         if (beforeListening)
@@ -173,7 +182,8 @@ struct Messaging {
     }
 
     /// Complains and returns true when the last datagram did not leave.
-    bool lastSendFailed(const QString& what) {
+    bool lastSendFailed(const QString& what)
+    {
         if (transport->lastSendError().isEmpty())
             return false;
         complain(QStringLiteral("%1 could not be sent: %2").arg(what, transport->lastSendError()));
@@ -181,7 +191,8 @@ struct Messaging {
     }
 };
 
-int who(const Invocation& invocation, SignalPipe& signalPipe) {
+int who(const Invocation& invocation, SignalPipe& signalPipe)
+{
     Messaging messaging;
     if (auto status = messaging.open())
         return *status;
@@ -203,7 +214,8 @@ int who(const Invocation& invocation, SignalPipe& signalPipe) {
     return writeOut(formatWho(list.present())) == Written::Failed ? ExitFailure : ExitSuccess;
 }
 
-int online(const Invocation& invocation, SignalPipe& signalPipe) {
+int online(const Invocation& invocation, SignalPipe& signalPipe)
+{
     const QString nick = ownNick(invocation);
     if (nick.isEmpty()) {
         complain(QStringLiteral("cannot find out this computer's name; give --nick NAME"));
@@ -253,7 +265,8 @@ int online(const Invocation& invocation, SignalPipe& signalPipe) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QByteArray(argv[i]);

@@ -28,7 +28,8 @@ constexpr int InputHeight = 16;
 constexpr int FloodHaltMs = 30000;
 
 QAction* addWindowAction(QWidget* window, QObject* list, const char* name, const QString& caption,
-                         const QKeySequence& shortcut) {
+                         const QKeySequence& shortcut)
+{
     auto* action = new QAction(caption, list);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
@@ -40,7 +41,8 @@ QAction* addWindowAction(QWidget* window, QObject* list, const char* name, const
 } // namespace
 
 TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), m_app(app) {
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), m_app(app)
+{
     setFont(formFont(11));
     resize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -79,7 +81,8 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
 
 TFrmChat::~TFrmChat() = default;
 
-void TFrmChat::FormCreate() {
+void TFrmChat::FormCreate()
+{
     // The transcript fills the window above the input line, which runs along
     // the whole bottom edge.
     auto* layout = new QVBoxLayout(this);
@@ -90,19 +93,23 @@ void TFrmChat::FormCreate() {
     setWindowTitle(QStringLiteral("Private - ") + PeerNick);
 }
 
-void TFrmChat::appendLine(const QString& line) {
+void TFrmChat::appendLine(const QString& line)
+{
     txtinc->appendLine(line);
 }
 
-const std::array<QString, ChatLineRules::Slots>& TFrmChat::RecentLines() const {
+const std::array<QString, ChatLineRules::Slots>& TFrmChat::RecentLines() const
+{
     return m_lineRules.recent().RecentLines();
 }
 
-int TFrmChat::RecentCount() const {
+int TFrmChat::RecentCount() const
+{
     return m_lineRules.recent().RecentCount();
 }
 
-void TFrmChat::TxtSendKeyPress() {
+void TFrmChat::TxtSendKeyPress()
+{
     Tncq* ncq1 = m_app.FrmMain->ncq1;
     const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
     using Action = LineOutcome::Action;
@@ -136,27 +143,32 @@ void TFrmChat::TxtSendKeyPress() {
     txtsend->clear();
 }
 
-void TFrmChat::appendLines(const QStringList& lines) {
+void TFrmChat::appendLines(const QStringList& lines)
+{
     for (const QString& line : lines)
         appendLine(line);
 }
 
-void TFrmChat::FormActivate() {
+void TFrmChat::FormActivate()
+{
     if (txtsend->isEnabled())
         txtsend->setFocus();
 }
 
-void TFrmChat::FloodTimerTimer() {
+void TFrmChat::FloodTimerTimer()
+{
     txtsend->setEnabled(true);
     m_app.FrmStuff->SendMessage1->setEnabled(true);
     FloodTimer->stop();
 }
 
-void TFrmChat::ClearExecute() {
+void TFrmChat::ClearExecute()
+{
     txtinc->clear();
 }
 
-void TFrmChat::fontExecute() {
+void TFrmChat::fontExecute()
+{
     // Whatever the user answers, the dialog's font is the one to use: after a
     // cancel that is the font last confirmed there, from any window.
     TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
@@ -164,21 +176,25 @@ void TFrmChat::fontExecute() {
     txtinc->setFont(dialog->Font);
 }
 
-void TFrmChat::txtincChange() {
+void TFrmChat::txtincChange()
+{
     txtinc->postScroll();
 }
 
-void TFrmChat::FormCloseQuery() {
+void TFrmChat::FormCloseQuery()
+{
     // The closing fade runs here, before the window hides.
 }
 
-bool TFrmChat::event(QEvent* event) {
+bool TFrmChat::event(QEvent* event)
+{
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QWidget::event(event);
 }
 
-bool TFrmChat::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmChat::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == txtsend && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -189,7 +205,8 @@ bool TFrmChat::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrmChat::closeEvent(QCloseEvent* event) {
+void TFrmChat::closeEvent(QCloseEvent* event)
+{
     FormCloseQuery();
     // Accepted without Qt::WA_DeleteOnClose: the window hides and lives on.
     event->accept();

@@ -56,12 +56,14 @@ const QString AlignFullScreen = QStringLiteral("Fullscreen + on top");
 
 constexpr Qt::WindowFlags SizeableToolFrame = Qt::Tool;
 
-QScreen* screenOf(const QWidget* widget) {
+QScreen* screenOf(const QWidget* widget)
+{
     QScreen* screen = widget->screen();
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption) {
+QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption)
+{
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
@@ -72,7 +74,8 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption) 
     return button;
 }
 
-QAction* addSeparator(QToolBar* bar, const char* name) {
+QAction* addSeparator(QToolBar* bar, const char* name)
+{
     QAction* separator = bar->addSeparator();
     separator->setObjectName(QString::fromLatin1(name));
     return separator;
@@ -80,7 +83,8 @@ QAction* addSeparator(QToolBar* bar, const char* name) {
 
 } // namespace
 
-TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_app(app) {
+TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_app(app)
+{
     setObjectName(QStringLiteral("FrmPublic"));
     setWindowTitle(QStringLiteral("Public news board"));
     setFont(formFont(11));
@@ -119,7 +123,8 @@ TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_
 
 TFrmPublic::~TFrmPublic() = default;
 
-void TFrmPublic::buildToolBar() {
+void TFrmPublic::buildToolBar()
+{
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setFixedHeight(ToolBarHeight);
@@ -190,7 +195,8 @@ void TFrmPublic::buildToolBar() {
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
 }
 
-void TFrmPublic::buildPanel() {
+void TFrmPublic::buildPanel()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
@@ -219,7 +225,8 @@ void TFrmPublic::buildPanel() {
     txtsend->installEventFilter(this);
 }
 
-void TFrmPublic::FormCreate() {
+void TFrmPublic::FormCreate()
+{
     TrackBar1->setSliderVisible(translucencySupported(m_app.platform().systemVersion));
 
     // The board fills the panel left of the user list; the input line runs
@@ -235,29 +242,35 @@ void TFrmPublic::FormCreate() {
     dockTo(Dock::Top);
 }
 
-void TFrmPublic::appendLine(const QString& line) {
+void TFrmPublic::appendLine(const QString& line)
+{
     txtpublic->appendLine(line);
 }
 
-bool TFrmPublic::widthLocked() const {
+bool TFrmPublic::widthLocked() const
+{
     return cmbalign->currentIndex() < 2 && m_dock != Dock::None;
 }
 
-int TFrmPublic::frameExtraWidth() const {
+int TFrmPublic::frameExtraWidth() const
+{
     return isVisible() ? frameGeometry().width() - geometry().width() : 0;
 }
 
-int TFrmPublic::frameExtraHeight() const {
+int TFrmPublic::frameExtraHeight() const
+{
     return isVisible() ? frameGeometry().height() - geometry().height() : 0;
 }
 
-void TFrmPublic::dockTo(Dock edge) {
+void TFrmPublic::dockTo(Dock edge)
+{
     m_dock = edge;
     applyWidthLock();
     placeDocked();
 }
 
-void TFrmPublic::applyWidthLock() {
+void TFrmPublic::applyWidthLock()
+{
     // A docked board with no placement chosen yet, "top" or "bottom" is as
     // wide as the screen, frame included; the window system is told so, so
     // that the user cannot drag it narrower or wider.
@@ -271,7 +284,8 @@ void TFrmPublic::applyWidthLock() {
     }
 }
 
-void TFrmPublic::placeDocked() {
+void TFrmPublic::placeDocked()
+{
     // A maximised board keeps its docking for when it is restored.
     if (m_dock == Dock::None || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
@@ -282,7 +296,8 @@ void TFrmPublic::placeDocked() {
     move(area.left(), top);
 }
 
-void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags) {
+void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags)
+{
     if (flags == windowFlags())
         return;
     // New flags make a new native window, hidden; bring it back as it was.
@@ -296,15 +311,18 @@ void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags) {
     }
 }
 
-const std::array<QString, PublicLineRules::Slots>& TFrmPublic::RecentLines() const {
+const std::array<QString, PublicLineRules::Slots>& TFrmPublic::RecentLines() const
+{
     return m_lineRules.recent().RecentLines();
 }
 
-int TFrmPublic::RecentCount() const {
+int TFrmPublic::RecentCount() const
+{
     return m_lineRules.recent().RecentCount();
 }
 
-void TFrmPublic::TxtSendKeyPress() {
+void TFrmPublic::TxtSendKeyPress()
+{
     Tncq* ncq1 = m_app.FrmMain->ncq1;
     const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
     using Action = LineOutcome::Action;
@@ -333,30 +351,36 @@ void TFrmPublic::TxtSendKeyPress() {
     txtsend->clear();
 }
 
-void TFrmPublic::appendLines(const QStringList& lines) {
+void TFrmPublic::appendLines(const QStringList& lines)
+{
     for (const QString& line : lines)
         appendLine(line);
 }
 
-void TFrmPublic::FloodTimeTimer() {
+void TFrmPublic::FloodTimeTimer()
+{
     m_app.FrmStuff->SendMessage1->setEnabled(true);
     txtsend->setEnabled(true);
     FloodTime->stop();
 }
 
-void TFrmPublic::ToolButton2Click() {
+void TFrmPublic::ToolButton2Click()
+{
     txtpublic->clear();
 }
 
-void TFrmPublic::ClearExecute() {
+void TFrmPublic::ClearExecute()
+{
     txtpublic->clear();
 }
 
-void TFrmPublic::ToolButton1Click() {
+void TFrmPublic::ToolButton1Click()
+{
     FontExecute();
 }
 
-void TFrmPublic::FontExecute() {
+void TFrmPublic::FontExecute()
+{
     // The board only; the input line keeps its font. Whatever the user
     // answers, the dialog's font is the one to use.
     TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
@@ -364,7 +388,8 @@ void TFrmPublic::FontExecute() {
     txtpublic->setFont(dialog->Font);
 }
 
-void TFrmPublic::cmbalignChange() {
+void TFrmPublic::cmbalignChange()
+{
     const QString T = cmbalign->currentText();
     if (T == AlignTop)
         dockTo(Dock::Top);
@@ -389,35 +414,42 @@ void TFrmPublic::cmbalignChange() {
     }
 }
 
-void TFrmPublic::chkontopClick() {
+void TFrmPublic::chkontopClick()
+{
     changeWindowFlags(chkontop->isChecked() ? windowFlags() | Qt::WindowStaysOnTopHint
                                             : windowFlags() & ~Qt::WindowStaysOnTopHint);
 }
 
-void TFrmPublic::txtpublicChange() {
+void TFrmPublic::txtpublicChange()
+{
     txtpublic->postScroll();
     // The caption follows the media player from here once the player control
     // is in place.
 }
 
-void TFrmPublic::txtpublicKeyPress() {
+void TFrmPublic::txtpublicKeyPress()
+{
     txtsend->setFocus();
 }
 
-void TFrmPublic::FormResize() {
+void TFrmPublic::FormResize()
+{
     update();
 }
 
-void TFrmPublic::FormCloseQuery() {
+void TFrmPublic::FormCloseQuery()
+{
     // The closing fade runs here, before the board hides.
 }
 
-void TFrmPublic::TrackBar1Change() {
+void TFrmPublic::TrackBar1Change()
+{
     // The board's opacity follows the slider here once the transparency
     // component is in place.
 }
 
-bool TFrmPublic::eventFilter(QObject* watched, QEvent* event) {
+bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -438,18 +470,21 @@ bool TFrmPublic::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFrmPublic::closeEvent(QCloseEvent* event) {
+void TFrmPublic::closeEvent(QCloseEvent* event)
+{
     FormCloseQuery();
     // Accepted without Qt::WA_DeleteOnClose: the board hides and lives on.
     event->accept();
 }
 
-void TFrmPublic::resizeEvent(QResizeEvent* event) {
+void TFrmPublic::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TFrmPublic::showEvent(QShowEvent* event) {
+void TFrmPublic::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     // The window system's frame is known only now.
     applyWidthLock();

@@ -10,7 +10,8 @@ namespace {
 
 using Action = LineOutcome::Action;
 
-LineOutcome outcome(Action action, const QString& line, QStringList transcript = {}) {
+LineOutcome outcome(Action action, const QString& line, QStringList transcript = {})
+{
     LineOutcome result;
     result.action = action;
     result.line = line;
@@ -18,7 +19,8 @@ LineOutcome outcome(Action action, const QString& line, QStringList transcript =
     return result;
 }
 
-LineOutcome msgOutcome(const QString& line, const MsgCommand& msg, const QString& ownNick) {
+LineOutcome msgOutcome(const QString& line, const MsgCommand& msg, const QString& ownNick)
+{
     LineOutcome result =
         outcome(Action::SendMsgCommand, line, {transcript::msgEcho(msg.nick, msg.text)});
     result.msg = msg;
@@ -28,7 +30,8 @@ LineOutcome msgOutcome(const QString& line, const MsgCommand& msg, const QString
 
 } // namespace
 
-std::optional<MsgCommand> splitMsgCommand(const QString& line) {
+std::optional<MsgCommand> splitMsgCommand(const QString& line)
+{
     if (wire::asciiLower(line.left(4)) != QLatin1String("/msg"))
         return std::nullopt;
 
@@ -46,7 +49,8 @@ std::optional<MsgCommand> splitMsgCommand(const QString& line) {
     return MsgCommand{rest.left(blank), rest.mid(blank)};
 }
 
-LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick) {
+LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick)
+{
     if (line.isEmpty())
         return {};
 
@@ -69,7 +73,8 @@ LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick) {
     return outcome(Action::SendPrivate, line, {transcript::message(ownNick, line)});
 }
 
-LineOutcome PublicLineRules::enter(const QString& line, const QString& ownNick) {
+LineOutcome PublicLineRules::enter(const QString& line, const QString& ownNick)
+{
     if (line.isEmpty())
         return {};
 

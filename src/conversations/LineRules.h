@@ -39,7 +39,8 @@ std::optional<MsgCommand> splitMsgCommand(const QString& line);
 template <int Slots> class RecentLineRing {
 public:
     /// Stores the line in the next slot.
-    void record(const QString& line) {
+    void record(const QString& line)
+    {
         if (m_count == Slots)
             m_count = 0;
         m_lines[m_count] = line;
@@ -47,13 +48,15 @@ public:
     }
 
     /// True when every slot holds the same text, letter case counted.
-    bool allSame() const {
+    bool allSame() const
+    {
         return std::all_of(m_lines.begin(), m_lines.end(),
                            [this](const QString& line) { return line == m_lines[0]; });
     }
 
     /// Forgets the lines; the next one still goes to the slot it was due for.
-    void emptySlots() {
+    void emptySlots()
+    {
         for (QString& line : m_lines)
             line.clear();
     }

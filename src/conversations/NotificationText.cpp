@@ -11,7 +11,8 @@ constexpr QChar Ellipsis(0x2026);
 
 /// One line of readable text: a peer may send tabs, line breaks or other
 /// control characters, and a notification has room for none of them.
-QString oneLine(const QString& text) {
+QString oneLine(const QString& text)
+{
     QString line = text;
     for (QChar& c : line) {
         if (c.category() == QChar::Other_Control)
@@ -22,7 +23,8 @@ QString oneLine(const QString& text) {
 
 /// The longest start of `text` of at most `limit` code units that does not end
 /// inside a character (a surrogate pair, or a letter with its accents).
-qsizetype wholeCharactersWithin(const QString& text, qsizetype limit) {
+qsizetype wholeCharactersWithin(const QString& text, qsizetype limit)
+{
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     characters.setPosition(limit);
     if (characters.isAtBoundary())
@@ -33,7 +35,8 @@ qsizetype wholeCharactersWithin(const QString& text, qsizetype limit) {
 
 } // namespace
 
-NotificationText privateMessageNotification(const QString& sender, const QString& text) {
+NotificationText privateMessageNotification(const QString& sender, const QString& text)
+{
     const QString body = oneLine(text);
     if (body.size() <= NotificationBodyLength)
         return {sender, body};

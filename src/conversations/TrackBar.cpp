@@ -8,14 +8,16 @@ namespace tolvex {
 
 TrackBar::TrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
 
-void TrackBar::setSliderVisible(bool visible) {
+void TrackBar::setSliderVisible(bool visible)
+{
     if (m_sliderVisible == visible)
         return;
     m_sliderVisible = visible;
     update();
 }
 
-void TrackBar::paintEvent(QPaintEvent* event) {
+void TrackBar::paintEvent(QPaintEvent* event)
+{
     if (m_sliderVisible) {
         QSlider::paintEvent(event);
         return;

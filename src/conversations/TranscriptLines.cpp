@@ -5,33 +5,40 @@ namespace tolvex::transcript {
 
 namespace {
 
-QString floodStopFirst() {
+QString floodStopFirst()
+{
     return QStringLiteral("*** REPEAT FLOOD PROTECTION ***");
 }
 
-QString floodStopSecond() {
+QString floodStopSecond()
+{
     return QStringLiteral("*** THAT WAS NOT TO SMART, WAS IT?");
 }
 
 } // namespace
 
-QString message(const QString& nick, const QString& text) {
+QString message(const QString& nick, const QString& text)
+{
     return u'<' + nick + QStringLiteral("> ") + text;
 }
 
-QString msgEcho(const QString& nick, const QString& text) {
+QString msgEcho(const QString& nick, const QString& text)
+{
     return u'*' + nick + QStringLiteral("* ->") + text;
 }
 
-QString handleChanged(const QString& oldNick, const QString& newNick) {
+QString handleChanged(const QString& oldNick, const QString& newNick)
+{
     return QStringLiteral("*** ") + oldNick + QStringLiteral(" changed handle to ") + newNick;
 }
 
-QStringList chatFloodStop() {
+QStringList chatFloodStop()
+{
     return {floodStopFirst(), floodStopSecond(), QStringLiteral("*** Halted 30 Seconds")};
 }
 
-QStringList publicFloodStop() {
+QStringList publicFloodStop()
+{
     return {floodStopFirst(), floodStopSecond(), QStringLiteral("*** Halted for 2 minutes.")};
 }
 

@@ -7,7 +7,8 @@
 
 namespace tolvex {
 
-TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPlainTextEdit(parent) {
+TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPlainTextEdit(parent)
+{
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
@@ -22,7 +23,8 @@ TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPla
             [this, bar](int value) { m_showedEnd = value >= bar->maximum(); });
 }
 
-void TranscriptView::appendLine(const QString& line) {
+void TranscriptView::appendLine(const QString& line)
+{
     // A cursor of its own: the view's cursor and its scroll position stay put.
     QTextDocument* text = document();
     QTextCursor cursor(text);
@@ -34,7 +36,8 @@ void TranscriptView::appendLine(const QString& line) {
     cursor.endEditBlock();
 }
 
-void TranscriptView::postScroll() {
+void TranscriptView::postScroll()
+{
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -47,7 +50,8 @@ void TranscriptView::postScroll() {
         Qt::QueuedConnection);
 }
 
-void paintTextArea(QWidget* widget, const QColor& background) {
+void paintTextArea(QWidget* widget, const QColor& background)
+{
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, background);
     palette.setColor(QPalette::Text, Qt::black);

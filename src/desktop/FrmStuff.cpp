@@ -73,7 +73,8 @@ bool TOpenDialog::Execute(QObject* owner)
 }
 
 TFrmStuff::TFrmStuff(TolvexApp& app)
-    : ImgNcq(PictureSize, pictures({"state-offline", "state-online", "state-away", "state-unread"})),
+    : ImgNcq(PictureSize,
+             pictures({"state-offline", "state-online", "state-away", "state-unread"})),
       ImageList2(PictureSize, pictures({"menu-online", "menu-public", "menu-clean", "menu-minimize",
                                         "menu-options"})),
       m_app(app)

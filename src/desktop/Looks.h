@@ -15,7 +15,7 @@ inline QColor windowsColor(int rgb)
 
 /// The colours the windows are drawn in.
 namespace colors {
-inline constexpr int Slate = 10453873;    ///< lists and the board: red 113, green 131, blue 159
+inline constexpr int Slate = 10453873;     ///< lists and the board: red 113, green 131, blue 159
 inline constexpr int PaleSlate = 12364188; ///< the board's input line
 inline constexpr int DarkSlate = 8086355;  ///< the board's user list
 /// a conversation's input line: red 80, green 95, blue 118

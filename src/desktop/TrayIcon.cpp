@@ -8,10 +8,11 @@ namespace tolvex {
 
 TTrayIcon::TTrayIcon(QObject* owner) : QObject(owner), m_icon(new QSystemTrayIcon(this))
 {
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::DoubleClick && OnDblClick)
-            OnDblClick();
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::DoubleClick && OnDblClick)
+                    OnDblClick();
+            });
 }
 
 TTrayIcon::~TTrayIcon()

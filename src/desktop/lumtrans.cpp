@@ -5,7 +5,8 @@
 
 namespace tolvex {
 
-QString GetWindowsVersionName(const SystemVersion* version) {
+QString GetWindowsVersionName(const SystemVersion* version)
+{
     const int platformId = version ? version->platformId() : -1;
     const int majorVersion = version ? version->majorVersion() : 0;
     QString platformText;
@@ -25,7 +26,8 @@ QString GetWindowsVersionName(const SystemVersion* version) {
     return QStringLiteral("%1 %2").arg(platformText).arg(majorVersion);
 }
 
-bool translucencySupported(const SystemVersion* version) {
+bool translucencySupported(const SystemVersion* version)
+{
     return GetWindowsVersionName(version).toLower() == QLatin1String("windows nt 5");
 }
 

@@ -31,13 +31,15 @@ constexpr std::array<KindInfo, 14> Kinds{{
     {Kind::SetAway, u"saway://", {"Source"}},
     {Kind::Kill, u"kill://", {"Destination"}},
     {Kind::FtpAddress, u"ftp://", {"Username", "Passw", "IPaddr", "Port"}},
-    {Kind::SearchResult, u"searchres://", {"source", "destination", "ipaddr", "filename", "filesize"}},
+    {Kind::SearchResult,
+     u"searchres://",
+     {"source", "destination", "ipaddr", "filename", "filesize"}},
 }};
 
 constexpr std::array<Kind, 14> AllKinds{
-    Kind::Probe, Kind::Join,  Kind::Quit,   Kind::Nick,    Kind::Public,
-    Kind::PrivateMessage,     Kind::Away,   Kind::Error,   Kind::AskWeb,
-    Kind::GetWeb, Kind::SetAway, Kind::Kill, Kind::FtpAddress, Kind::SearchResult,
+    Kind::Probe,          Kind::Join, Kind::Quit,       Kind::Nick,         Kind::Public,
+    Kind::PrivateMessage, Kind::Away, Kind::Error,      Kind::AskWeb,       Kind::GetWeb,
+    Kind::SetAway,        Kind::Kill, Kind::FtpAddress, Kind::SearchResult,
 };
 
 const KindInfo& info(Kind kind)

@@ -35,7 +35,8 @@ enum class Kind {
     SetAway,        ///< "saway://"     -> OnSetAway(Source)
     Kill,           ///< "kill://"      -> OnKill(Destination)
     FtpAddress,     ///< "ftp://"       -> OnFtpGetAddress(Username, Passw, IPaddr, Port)
-    SearchResult,   ///< "searchres://" -> OnSearchResult(source, destination, ipaddr, filename, filesize)
+    SearchResult,   ///< "searchres://" -> OnSearchResult(source, destination, ipaddr, filename,
+                    ///< filesize)
 };
 
 /// Every kind, in the order of the enumeration.

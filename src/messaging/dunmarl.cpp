@@ -15,7 +15,8 @@ QByteArray Scramble(const QByteArray& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto positionTerm = static_cast<unsigned char>((i + 1) & 0xFF);
         const auto byte = static_cast<unsigned char>(text[i]);
-        result[i] = static_cast<char>(static_cast<unsigned char>(~byte) ^ positionTerm ^ lengthTerm);
+        result[i] =
+            static_cast<char>(static_cast<unsigned char>(~byte) ^ positionTerm ^ lengthTerm);
     }
     return result;
 }

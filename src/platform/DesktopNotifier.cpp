@@ -22,7 +22,8 @@ constexpr qsizetype MaxWaiting = 8;
 
 } // namespace
 
-QString notificationBodyMarkup(const QString& plainText) {
+QString notificationBodyMarkup(const QString& plainText)
+{
     QString markup;
     markup.reserve(plainText.size());
     for (const QChar c : plainText) {
@@ -39,12 +40,17 @@ QString notificationBodyMarkup(const QString& plainText) {
 }
 
 DesktopNotifier::DesktopNotifier(QObject* parent)
-    : DesktopNotifier(QDBusConnection::sessionBus(), parent) {}
+    : DesktopNotifier(QDBusConnection::sessionBus(), parent)
+{
+}
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus) {}
+    : QObject(parent), m_bus(bus)
+{
+}
 
-void DesktopNotifier::notify(const QString& summary, const QString& body) {
+void DesktopNotifier::notify(const QString& summary, const QString& body)
+{
     if (!m_bus.isConnected())
         return;
 
@@ -64,7 +70,8 @@ void DesktopNotifier::notify(const QString& summary, const QString& body) {
     }
 }
 
-void DesktopNotifier::askCapabilities() {
+void DesktopNotifier::askCapabilities()
+{
     // Whether bodies are read as markup differs from service to service, and
     // escaping for one that shows text as it is would put "&lt;" on screen.
     m_markup = Markup::Asking;
@@ -78,7 +85,8 @@ void DesktopNotifier::askCapabilities() {
             });
 }
 
-void DesktopNotifier::capabilitiesAnswered(const QDBusMessage& reply) {
+void DesktopNotifier::capabilitiesAnswered(const QDBusMessage& reply)
+{
     const QList<Waiting> waiting = std::exchange(m_waiting, {});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         // No service (yet): these are lost, and the next notification asks
@@ -92,7 +100,8 @@ void DesktopNotifier::capabilitiesAnswered(const QDBusMessage& reply) {
         send(notification.summary, notification.body);
 }
 
-void DesktopNotifier::send(const QString& summary, const QString& body) {
+void DesktopNotifier::send(const QString& summary, const QString& body)
+{
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     call << QStringLiteral("Tolvex")                                         // app_name

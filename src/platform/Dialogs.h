@@ -23,8 +23,7 @@ public:
 
     /// A one-line input box. Returns the text, or nothing when cancelled.
     virtual std::optional<QString> inputBox(QObject* owner, const QString& caption,
-                                            const QString& prompt,
-                                            const QString& defaultText) = 0;
+                                            const QString& prompt, const QString& defaultText) = 0;
 
     /// The font dialog, opened on `initial`. Returns the chosen font, or nothing
     /// when cancelled.

@@ -16,7 +16,8 @@ namespace {
 
 volatile std::sig_atomic_t g_writeFd = -1;
 
-extern "C" void writeSignalNumber(int signalNumber) {
+extern "C" void writeSignalNumber(int signalNumber)
+{
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_writeFd, &byte, 1);
@@ -26,7 +27,8 @@ extern "C" void writeSignalNumber(int signalNumber) {
 } // namespace
 
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
-    : QObject(parent), m_signals(signalNumbers) {
+    : QObject(parent), m_signals(signalNumbers)
+{
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0)
         throw std::runtime_error("cannot create the socket pair for signals");
     g_writeFd = m_fds[0];
@@ -41,7 +43,8 @@ SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent
         ::sigaction(signalNumber, &action, nullptr);
 }
 
-SignalPipe::~SignalPipe() {
+SignalPipe::~SignalPipe()
+{
     for (int signalNumber : m_signals)
         ::signal(signalNumber, SIG_DFL);
     g_writeFd = -1;
@@ -50,7 +53,8 @@ SignalPipe::~SignalPipe() {
     ::close(m_fds[1]);
 }
 
-void SignalPipe::readSignals() {
+void SignalPipe::readSignals()
+{
     unsigned char byte = 0;
     while (::read(m_fds[1], &byte, 1) == 1)
         Q_EMIT received(byte);

@@ -14,16 +14,19 @@ constexpr int UnknownPlatform = -1;
 
 } // namespace
 
-bool WindowSystemVersion::windowsCanBeTranslucent() {
+bool WindowSystemVersion::windowsCanBeTranslucent()
+{
     const QString windowSystem = QGuiApplication::platformName();
     return windowSystem == QLatin1String("xcb") || windowSystem == QLatin1String("wayland");
 }
 
-int WindowSystemVersion::platformId() const {
+int WindowSystemVersion::platformId() const
+{
     return windowsCanBeTranslucent() ? NtPlatform : UnknownPlatform;
 }
 
-int WindowSystemVersion::majorVersion() const {
+int WindowSystemVersion::majorVersion() const
+{
     return windowsCanBeTranslucent() ? TranslucentMajorVersion : 0;
 }
 

@@ -64,19 +64,22 @@ const QColor AboutText(63, 74, 92);
 class TypingLimit final : public QValidator {
 public:
     TypingLimit(QLineEdit* edit, int limit)
-        : QValidator(edit), m_edit(edit), m_limit(limit), m_allowed(limit) {
+        : QValidator(edit), m_edit(edit), m_limit(limit), m_allowed(limit)
+    {
         edit->setValidator(this);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             m_allowed = std::max<qsizetype>(m_limit, text.size());
         });
     }
 
-    void putText(const QString& text) {
+    void putText(const QString& text)
+    {
         m_allowed = std::max<qsizetype>(m_limit, text.size());
         m_edit->setText(text);
     }
 
-    State validate(QString& input, int& position) const override {
+    State validate(QString& input, int& position) const override
+    {
         const qsizetype excess = input.size() - m_allowed;
         if (excess > 0) {
             // What was just typed or pasted ends at the cursor: drop its end.
@@ -100,12 +103,14 @@ namespace {
 class MouseMoveMemo final : public QPlainTextEdit {
 public:
     MouseMoveMemo(QWidget* parent, std::function<void()> onMouseMove)
-        : QPlainTextEdit(parent), m_onMouseMove(std::move(onMouseMove)) {
+        : QPlainTextEdit(parent), m_onMouseMove(std::move(onMouseMove))
+    {
         viewport()->setMouseTracking(true);
     }
 
 protected:
-    void mouseMoveEvent(QMouseEvent* event) override {
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
         QPlainTextEdit::mouseMoveEvent(event);
         m_onMouseMove();
     }
@@ -114,12 +119,14 @@ private:
     std::function<void()> m_onMouseMove;
 };
 
-template <typename Widget> Widget* named(Widget* widget, const char* name) {
+template <typename Widget> Widget* named(Widget* widget, const char* name)
+{
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setTextColor(QWidget* widget, const QColor& color)
+{
     QPalette palette = widget->palette();
     // Disabled controls keep the desktop's grey.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -130,7 +137,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-void setBoxColors(QWidget* widget, const QColor& background, const QColor& text) {
+void setBoxColors(QWidget* widget, const QColor& background, const QColor& text)
+{
     setTextColor(widget, text);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, background);
@@ -138,7 +146,8 @@ void setBoxColors(QWidget* widget, const QColor& background, const QColor& text)
 }
 
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at,
-                 const QColor& color, bool bold = false) {
+                 const QColor& color, bool bold = false)
+{
     auto* label = named(new QLabel(text, parent), name);
     label->setFont(formFont(11, bold));
     setTextColor(label, color);
@@ -147,7 +156,8 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint 
     return label;
 }
 
-QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place) {
+QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
     auto* box = named(new QCheckBox(caption, parent), name);
     box->setFont(formFont(11, true));
     setTextColor(box, Navy);
@@ -160,7 +170,8 @@ QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& caption
 }
 
 /// A flat button: no frame until the mouse is over it.
-QToolButton* addFlatButton(QWidget* parent, const char* name, const QString& caption, QRect place) {
+QToolButton* addFlatButton(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
     auto* button = named(new QToolButton(parent), name);
     button->setText(caption);
     button->setAutoRaise(true);
@@ -169,7 +180,8 @@ QToolButton* addFlatButton(QWidget* parent, const char* name, const QString& cap
 }
 
 /// A page's lowered panel, filling the page; the page's controls sit on it.
-QFrame* addLoweredPanel(QWidget* page, const char* name) {
+QFrame* addLoweredPanel(QWidget* page, const char* name)
+{
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     auto* panel = named(new QFrame(page), name);
@@ -179,7 +191,8 @@ QFrame* addLoweredPanel(QWidget* page, const char* name) {
     return panel;
 }
 
-QPlainTextEdit* makeMemo(QPlainTextEdit* memo, const char* name) {
+QPlainTextEdit* makeMemo(QPlainTextEdit* memo, const char* name)
+{
     named(memo, name);
     memo->setReadOnly(true);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -188,7 +201,8 @@ QPlainTextEdit* makeMemo(QPlainTextEdit* memo, const char* name) {
 
 /// Sets a check box to a state; its click handler runs when, and only when,
 /// the state changes, as if the user had clicked it.
-void setTicked(QCheckBox* box, bool ticked, const std::function<void()>& clickHandler) {
+void setTicked(QCheckBox* box, bool ticked, const std::function<void()>& clickHandler)
+{
     if (box->isChecked() == ticked)
         return;
     box->setChecked(ticked);
@@ -197,17 +211,20 @@ void setTicked(QCheckBox* box, bool ticked, const std::function<void()>& clickHa
 
 } // namespace
 
-TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app) {
+TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app)
+{
     setObjectName(QStringLiteral("FrmOptions"));
     buildForm();
     FormCreate();
 }
 
-TFrmOptions::~TFrmOptions() {
+TFrmOptions::~TFrmOptions()
+{
     FormDestroy();
 }
 
-void TFrmOptions::buildForm() {
+void TFrmOptions::buildForm()
+{
     // A fixed-size dialog with only a close box in its title bar.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -251,7 +268,8 @@ void TFrmOptions::buildForm() {
     connect(CmdCancel, &QToolButton::clicked, this, [this] { CmdCancelClick(); });
 }
 
-void TFrmOptions::buildGeneralPage() {
+void TFrmOptions::buildGeneralPage()
+{
     TabSheet1 = named(new QWidget, "TabSheet1");
     Panel4 = addLoweredPanel(TabSheet1, "Panel4");
     PageControl1->addTab(TabSheet1, QStringLiteral("General options"));
@@ -296,7 +314,8 @@ void TFrmOptions::buildGeneralPage() {
     connect(TxtHandle, &QLineEdit::returnPressed, this, [this] { CmdChnickClick(); });
 }
 
-void TFrmOptions::buildSharingPage() {
+void TFrmOptions::buildSharingPage()
+{
     TabSheet2 = named(new QWidget, "TabSheet2");
     Panel3 = addLoweredPanel(TabSheet2, "Panel3");
     PageControl1->addTab(TabSheet2, QStringLiteral("sharing"));
@@ -309,7 +328,8 @@ void TFrmOptions::buildSharingPage() {
     layout->addWidget(TxtScroll);
 }
 
-void TFrmOptions::buildWebPage() {
+void TFrmOptions::buildWebPage()
+{
     TabSheet3 = named(new QWidget, "TabSheet3");
     Panel2 = addLoweredPanel(TabSheet3, "Panel2");
     PageControl1->addTab(TabSheet3, QStringLiteral("Web"));
@@ -338,7 +358,8 @@ void TFrmOptions::buildWebPage() {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
 }
 
-void TFrmOptions::buildAboutPage() {
+void TFrmOptions::buildAboutPage()
+{
     TabSheet4 = named(new QWidget, "TabSheet4");
     Panel5 = addLoweredPanel(TabSheet4, "Panel5");
     PageControl1->addTab(TabSheet4, QStringLiteral("About"));
@@ -351,7 +372,8 @@ void TFrmOptions::buildAboutPage() {
     layout->addWidget(Memo2);
 }
 
-void TFrmOptions::FormCreate() {
+void TFrmOptions::FormCreate()
+{
     TFrmMain& main = *m_app.FrmMain;
     const Platform& platform = m_app.platform();
 
@@ -388,15 +410,18 @@ void TFrmOptions::FormCreate() {
         main.setResizableFrame(true);
 }
 
-void TFrmOptions::FormDestroy() {
+void TFrmOptions::FormDestroy()
+{
     SettingsFile.reset();
 }
 
-void TFrmOptions::ShowModal() {
+void TFrmOptions::ShowModal()
+{
     exec();
 }
 
-void TFrmOptions::CmdOkClick() {
+void TFrmOptions::CmdOkClick()
+{
     StoredSettings stored;
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
@@ -425,12 +450,14 @@ void TFrmOptions::CmdOkClick() {
     }
 }
 
-void TFrmOptions::CmdCancelClick() {
+void TFrmOptions::CmdCancelClick()
+{
     // The dialog fades out here once windows can fade.
     reject();
 }
 
-void TFrmOptions::CmdChnickClick() {
+void TFrmOptions::CmdChnickClick()
+{
     Tncq& ncq = *m_app.FrmMain->ncq1;
     const QString typed = TxtHandle->text();
     // ":" ends the nickname field of every message, and an empty nickname
@@ -463,14 +490,16 @@ void TFrmOptions::CmdChnickClick() {
     ncq.SetUserNick(nickname);
 }
 
-void TFrmOptions::ChkAlignClick() {
+void TFrmOptions::ChkAlignClick()
+{
     TFrmMain& main = *m_app.FrmMain;
     const bool aligned = ChkAlign->isChecked();
     main.setAlignedRight(aligned);
     main.setResizableFrame(!aligned);
 }
 
-void TFrmOptions::ChkStayClick() {
+void TFrmOptions::ChkStayClick()
+{
     TFrmMain& main = *m_app.FrmMain;
     // Changing a window's flags hides it; bring it back if it was shown.
     const bool wasVisible = main.isVisible();
@@ -479,7 +508,8 @@ void TFrmOptions::ChkStayClick() {
         main.show();
 }
 
-void TFrmOptions::chklistClick() {
+void TFrmOptions::chklistClick()
+{
     TFrmMain& main = *m_app.FrmMain;
     if (chklist->isChecked()) {
         main.setPeerListStyle(true);
@@ -490,7 +520,8 @@ void TFrmOptions::chklistClick() {
     }
 }
 
-void TFrmOptions::SpeedButton1Click() {
+void TFrmOptions::SpeedButton1Click()
+{
     if (!m_app.FrmStuff)
         return;
     // The user picks any file of the folder to share. A cancelled dialog
@@ -503,7 +534,8 @@ void TFrmOptions::SpeedButton1Click() {
         TxtShared->setText(folder);
 }
 
-void TFrmOptions::Memo2MouseMove() {
+void TFrmOptions::Memo2MouseMove()
+{
     // Whichever memo the mouse moves over, the About text is never left selected.
     QTextCursor cursor = Memo2->textCursor();
     if (!cursor.hasSelection())

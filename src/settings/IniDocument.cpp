@@ -29,7 +29,8 @@ struct FileHead {
 };
 
 // Reads at most one byte more than the settings file may hold.
-FileHead readHead(const QString& fileName) {
+FileHead readHead(const QString& fileName)
+{
     QFile file;
     switch (openRegularFile(file, fileName)) {
     case OpenResult::Missing:
@@ -50,7 +51,8 @@ FileHead readHead(const QString& fileName) {
 // Cuts the text back to whole lines before the first byte that cannot be read:
 // the byte beyond the size limit, or a NUL (SimpleIni reads C strings, and a
 // value cut at a NUL would be a wrong value, not a missing one).
-void keepReadableLines(FileHead& head) {
+void keepReadableLines(FileHead& head)
+{
     qsizetype end = qMin<qsizetype>(head.bytes.size(), IniFile::MaxFileSize);
     const qsizetype nul = head.bytes.indexOf('\0');
     if (nul >= 0 && nul < end)
@@ -69,7 +71,8 @@ void keepReadableLines(FileHead& head) {
 // the keys that follow under it; every save would then make that name longer.
 // Such a line is no section, as with the classic profile functions: it is read,
 // and written back, as a comment.
-QByteArray commentOutUnclosedSections(const QByteArray& text) {
+QByteArray commentOutUnclosedSections(const QByteArray& text)
+{
     QByteArray result;
     result.reserve(text.size() + 16);
     qsizetype lineStart = 0;
@@ -89,7 +92,8 @@ QByteArray commentOutUnclosedSections(const QByteArray& text) {
     return result;
 }
 
-QByteArray encodeValue(const QString& value) {
+QByteArray encodeValue(const QString& value)
+{
     QString line = value;
     for (QChar& character : line) {
         if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
@@ -110,7 +114,8 @@ QByteArray encodeValue(const QString& value) {
 } // namespace
 
 IniDocument::IniDocument(const QString& fileName)
-    : m_ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false) {
+    : m_ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false)
+{
     // Written as the classic profile functions write: "key=value", no blanks.
     m_ini.SetSpaces(false);
     m_ini.SetQuotes(true);
@@ -134,7 +139,8 @@ IniDocument::IniDocument(const QString& fileName)
     }
 }
 
-std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
     CSimpleIniA::TNamesDepend values;
     if (!m_ini.GetAllValues(section.toUtf8().constData(), key.toUtf8().constData(), values) ||
         values.empty())
@@ -146,11 +152,13 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
 }
 
 QString IniDocument::readString(const QString& section, const QString& key,
-                                const QString& defaultValue) const {
+                                const QString& defaultValue) const
+{
     return value(section, key).value_or(defaultValue);
 }
 
-bool IniDocument::readBool(const QString& section, const QString& key, bool defaultValue) const {
+bool IniDocument::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
     const std::optional<QString> text = value(section, key);
     if (!text)
         return defaultValue;
@@ -158,7 +166,8 @@ bool IniDocument::readBool(const QString& section, const QString& key, bool defa
     return number ? *number != 0 : defaultValue;
 }
 
-void IniDocument::setValue(const QString& section, const QString& key, const QString& value) {
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
     const QByteArray sectionName = section.toUtf8();
     const QByteArray keyName = key.toUtf8();
     const QByteArray bytes = encodeValue(value);
@@ -180,7 +189,8 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     m_ini.SetValue(EndMarker, nullptr, nullptr, comment.empty() ? nullptr : comment.c_str());
 }
 
-std::optional<QByteArray> IniDocument::contents() const {
+std::optional<QByteArray> IniDocument::contents() const
+{
     std::string text;
     if (m_ini.Save(text, m_hasSignature) < 0)
         return std::nullopt;

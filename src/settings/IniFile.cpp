@@ -11,11 +11,13 @@ using settings_detail::IniDocument;
 
 namespace {
 
-QString writeErrorText(const QString& fileName) {
+QString writeErrorText(const QString& fileName)
+{
     return QStringLiteral("Unable to write to %1").arg(fileName);
 }
 
-int digitValue(QChar character, int base) {
+int digitValue(QChar character, int base)
+{
     const char16_t c = character.unicode();
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -30,20 +32,25 @@ int digitValue(QChar character, int base) {
 
 SettingsWriteError::SettingsWriteError(const QString& fileName)
     : std::runtime_error(writeErrorText(fileName).toStdString()), m_fileName(fileName),
-      m_text(writeErrorText(fileName)) {}
+      m_text(writeErrorText(fileName))
+{
+}
 
 IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const {
+                            const QString& defaultValue) const
+{
     return IniDocument(m_fileName).readString(section, key, defaultValue);
 }
 
-bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const {
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
     return IniDocument(m_fileName).readBool(section, key, defaultValue);
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
     IniDocument document(m_fileName);
     if (!document.isWritable())
         throw SettingsWriteError(m_fileName);
@@ -64,11 +71,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         throw SettingsWriteError(m_fileName);
 }
 
-void IniFile::writeBool(const QString& section, const QString& key, bool value) {
+void IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-std::optional<qint32> readIntegerValue(QStringView text) {
+std::optional<qint32> readIntegerValue(QStringView text)
+{
     const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (!text.isEmpty() && isBlank(text.front()))
         text = text.sliced(1);

@@ -8,7 +8,8 @@
 
 namespace tolvex::settings_detail {
 
-OpenResult openRegularFile(QFile& file, const QString& fileName) {
+OpenResult openRegularFile(QFile& file, const QString& fileName)
+{
     const QByteArray path = QFile::encodeName(fileName);
     if (path.isEmpty())
         return OpenResult::Unreadable;

@@ -15,17 +15,20 @@ static_assert(settings::BusyMsg.kind == settings::Kind::Text && !settings::BusyM
 static_assert(settings::StayOnTop.kind == settings::Kind::Boolean);
 static_assert(settings::Port.kind == settings::Kind::Text);
 
-QString section() {
+QString section()
+{
     return QString::fromLatin1(settings::Section);
 }
 
-QString defaultText(const settings::Key& key, const QString& computerName) {
+QString defaultText(const settings::Key& key, const QString& computerName)
+{
     return key.defaultValue ? QString::fromLatin1(key.defaultValue) : computerName;
 }
 
 } // namespace
 
-StoredSettings StoredSettings::read(const QString& fileName, const QString& computerName) {
+StoredSettings StoredSettings::read(const QString& fileName, const QString& computerName)
+{
     using namespace settings;
     const settings_detail::IniDocument file(fileName);
     const auto readText = [&](const Key& key) {
@@ -45,7 +48,8 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
     return values;
 }
 
-void StoredSettings::write(IniFile& file) const {
+void StoredSettings::write(IniFile& file) const
+{
     using namespace settings;
     const auto key = [](const Key& entry) { return QString::fromLatin1(entry.writtenAs); };
     file.writeString(section(), key(Nickname), nickname);

@@ -35,7 +35,8 @@ struct Key {
     /// or ComputerName.
     const char* defaultValue;
 
-    constexpr bool booleanDefault() const {
+    constexpr bool booleanDefault() const
+    {
         return defaultValue && defaultValue[0] == '1' && defaultValue[1] == '\0';
     }
 };

@@ -74,7 +74,8 @@ class ElfFile {
 public:
     explicit ElfFile(QFile& file) : m_file(file), m_fileSize(static_cast<quint64>(file.size())) {}
 
-    std::optional<FixedFileInfo> versionRecord() {
+    std::optional<FixedFileInfo> versionRecord()
+    {
         if (!readHeader())
             return std::nullopt;
         const std::optional<Section> names = section(m_namesIndex);
@@ -91,7 +92,8 @@ public:
     }
 
 private:
-    bool readHeader() {
+    bool readHeader()
+    {
         const std::optional<QByteArray> ident = read(0, EI_NIDENT);
         if (!ident || !ident->startsWith(QByteArrayView(ELFMAG, SELFMAG)) ||
             (*ident)[EI_VERSION] != EV_CURRENT)
@@ -135,7 +137,8 @@ private:
         return m_sectionTable <= m_fileSize && m_fileSize - m_sectionTable >= tableSize;
     }
 
-    std::optional<Section> section(quint32 index) {
+    std::optional<Section> section(quint32 index)
+    {
         // Within the file, as readHeader made sure.
         const quint64 offset = m_sectionTable + quint64(index) * m_sectionHeaderSize;
         const std::optional<QByteArray> bytes = read(offset, m_layout->sectionHeaderSize);
@@ -150,7 +153,8 @@ private:
         };
     }
 
-    bool hasName(const Section& names, quint32 nameOffset) {
+    bool hasName(const Section& names, quint32 nameOffset)
+    {
         // The name with its closing NUL must lie within the name table.
         constexpr qint64 length = sizeof(VersionRecordSection);
         if (names.offset > m_fileSize || nameOffset > names.size ||
@@ -160,7 +164,8 @@ private:
         return name && *name == QByteArrayView(VersionRecordSection, length);
     }
 
-    std::optional<FixedFileInfo> record(const Section& section) {
+    std::optional<FixedFileInfo> record(const Section& section)
+    {
         if (section.type == SHT_NOBITS || section.size != quint64(RecordSize))
             return std::nullopt;
         const std::optional<QByteArray> bytes = read(section.offset, RecordSize);
@@ -175,7 +180,8 @@ private:
                              words[6], words[7], words[8], words[9], words[10]};
     }
 
-    std::optional<QByteArray> read(quint64 offset, qint64 length) {
+    std::optional<QByteArray> read(quint64 offset, qint64 length)
+    {
         if (offset > m_fileSize || m_fileSize - offset < quint64(length))
             return std::nullopt;
         if (!m_file.seek(static_cast<qint64>(offset)))
@@ -186,7 +192,8 @@ private:
         return bytes;
     }
 
-    quint64 number(const QByteArray& bytes, std::size_t offset, int width) const {
+    quint64 number(const QByteArray& bytes, std::size_t offset, int width) const
+    {
         const uchar* data = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
         switch (width) {
         case 2:
@@ -210,7 +217,8 @@ private:
 
 } // namespace
 
-bool GetFixedFileInfo(const QString& fileName, FixedFileInfo& record) {
+bool GetFixedFileInfo(const QString& fileName, FixedFileInfo& record)
+{
     QFile file;
     if (settings_detail::openRegularFile(file, fileName) != settings_detail::OpenResult::Opened)
         return false;
@@ -221,7 +229,8 @@ bool GetFixedFileInfo(const QString& fileName, FixedFileInfo& record) {
     return true;
 }
 
-QString GetVersionString(const QString& programFile) {
+QString GetVersionString(const QString& programFile)
+{
     FixedFileInfo record;
     if (!GetFixedFileInfo(programFile, record))
         return QString::fromLatin1(UnknownVersion);
@@ -231,11 +240,13 @@ QString GetVersionString(const QString& programFile) {
                              high(record.fileVersionLS), low(record.fileVersionLS));
 }
 
-QString GetVersionString() {
+QString GetVersionString()
+{
     return GetVersionString(QStringLiteral("/proc/self/exe"));
 }
 
-QString mainWindowCaption(const QString& versionString) {
+QString mainWindowCaption(const QString& versionString)
+{
     const qsizetype build = versionString.indexOf(QLatin1StringView(BuildWord));
     return QString::fromLatin1(CaptionPrefix) +
            (build >= 0 ? versionString.mid(build) : versionString);

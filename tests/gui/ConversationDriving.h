@@ -24,7 +24,8 @@
 namespace tolvex::test {
 
 /// Every datagram on the subnet so far, as clear text.
-inline QStringList clearTexts(const LoopbackHub& hub) {
+inline QStringList clearTexts(const LoopbackHub& hub)
+{
     QStringList texts;
     for (const QByteArray& datagram : hub.traffic())
         texts << wire::fromDatagram(datagram);
@@ -32,17 +33,20 @@ inline QStringList clearTexts(const LoopbackHub& hub) {
 }
 
 /// The lines a transcript shows.
-inline QStringList transcript(const QPlainTextEdit* view) {
+inline QStringList transcript(const QPlainTextEdit* view)
+{
     const QString text = view->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-inline QStringList transcript(const TFrmChat* window) {
+inline QStringList transcript(const TFrmChat* window)
+{
     return transcript(window->txtinc);
 }
 
 /// The conversation windows of a user as "partner:shown", in list order.
-inline QStringList windows(TestUser& user) {
+inline QStringList windows(TestUser& user)
+{
     QStringList result;
     for (const TFrmChat* window : std::as_const(user.main().ChatWindows))
         result << window->PeerNick + (window->isVisible() ? ":shown" : ":hidden");
@@ -51,13 +55,15 @@ inline QStringList windows(TestUser& user) {
 
 /// A private message from anyone, as if a copy outside the test had sent it.
 inline void injectMessage(LoopbackHub& hub, const QString& from, const QString& to,
-                          const QString& text) {
+                          const QString& text)
+{
     hub.inject(wire::toDatagram(wire::privateMessageText(from, to, text)));
     settle(hub);
 }
 
 /// Double-clicks an entry of a list, which selects it first, as a user does.
-inline void doubleClickEntry(QListWidget* list, const QString& text) {
+inline void doubleClickEntry(QListWidget* list, const QString& text)
+{
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << text.toStdString();
     const QPoint at = list->visualItemRect(found.first()).center();
@@ -68,14 +74,16 @@ inline void doubleClickEntry(QListWidget* list, const QString& text) {
 }
 
 /// Double-clicks the list's blank space with nothing selected.
-inline void doubleClickBlank(QListWidget* list) {
+inline void doubleClickBlank(QListWidget* list)
+{
     list->clearSelection();
     const QPoint at(list->viewport()->width() - 2, list->viewport()->height() - 2);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 /// Makes a window the active one, as a click on it would.
-inline bool activate(QWidget* window) {
+inline bool activate(QWidget* window)
+{
     window->show();
     window->activateWindow();
     return waitUntil([window] { return QApplication::activeWindow() == window; });
@@ -83,7 +91,8 @@ inline bool activate(QWidget* window) {
 
 /// Lets a running timer run out now instead of after its interval; the
 /// interval stays what it was for the next start.
-inline bool runOut(QTimer* timer) {
+inline bool runOut(QTimer* timer)
+{
     if (!timer->isActive())
         return false;
     const int interval = timer->interval();

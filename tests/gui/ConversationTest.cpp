@@ -39,7 +39,8 @@ protected:
 
 } // namespace
 
-TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePeerList) {
+TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePeerList)
+{
     ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
 
@@ -63,7 +64,8 @@ TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePe
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
 }
 
-TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread) {
+TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread)
+{
     ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
     settle(hub);
     doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
@@ -82,7 +84,8 @@ TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread) {
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
 }
 
-TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryEntry) {
+TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryEntry)
+{
     doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
     EXPECT_EQ(windows(ann), QStringList{"bob:shown"});
     EXPECT_EQ(ann.main().ChatWindows.first()->windowTitle(), "Private - bob");
@@ -101,7 +104,8 @@ TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryE
     EXPECT_EQ(TestUser::entries(ann.main().LstChats), QStringList{"bob"});
 }
 
-TEST_F(TwoUsers, DoubleClicksOnNothingSelectedDoNothing) {
+TEST_F(TwoUsers, DoubleClicksOnNothingSelectedDoNothing)
+{
     ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
     bob.main().PrivateChats1Click();
@@ -114,7 +118,8 @@ TEST_F(TwoUsers, DoubleClicksOnNothingSelectedDoNothing) {
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
 }
 
-TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner) {
+TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner)
+{
     // Two windows end up with one partner when one partner takes the other's
     // nickname.
     injectMessage(hub, QStringLiteral("eve"), QStringLiteral("bob"), QStringLiteral("hi"));
@@ -140,7 +145,8 @@ struct AddressCase {
 
 class PrivateMessageAddressee : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(PrivateMessageAddressee, MatchesTheOwnNicknameIgnoringCase) {
+TEST_P(PrivateMessageAddressee, MatchesTheOwnNicknameIgnoringCase)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -155,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Conversation, PrivateMessageAddressee,
                                            AddressCase{"bo", false}, AddressCase{"", false},
                                            AddressCase{"ann", false}));
 
-TEST(Conversation, APartnerFindsTheirWindowIgnoringCase) {
+TEST(Conversation, APartnerFindsTheirWindowIgnoringCase)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -169,7 +176,8 @@ TEST(Conversation, APartnerFindsTheirWindowIgnoringCase) {
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"alice"});
 }
 
-TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup) {
+TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -179,7 +187,8 @@ TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup) {
     EXPECT_EQ(transcript(window), QStringList{"<<ann>> <b>bold</b> &amp; <a href=\"x\">link</a>"});
 }
 
-TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText) {
+TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TestUser bob(hub, QStringLiteral("bob"));
@@ -213,7 +222,8 @@ struct BoxCase {
 
 class BusyAndErrorBoxes : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(BusyAndErrorBoxes, AreShownOnlyForTheExactOwnNickname) {
+TEST_P(BusyAndErrorBoxes, AreShownOnlyForTheExactOwnNickname)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -236,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Conversation, BusyAndErrorBoxes,
                                            BoxCase{"error://ann+Bob:no web share here", ""},
                                            BoxCase{"error://ann+eve:no web share here", ""}));
 
-TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive) {
+TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -252,7 +263,8 @@ TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive) {
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
 }
 
-TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow) {
+TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
@@ -296,7 +308,8 @@ TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow) {
     EXPECT_EQ(font->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
-TEST(ConversationWindow, FOneClearsAndFTwoTakesTheSharedFontDialogsFont) {
+TEST(ConversationWindow, FOneClearsAndFTwoTakesTheSharedFontDialogsFont)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -323,7 +336,8 @@ TEST(ConversationWindow, FOneClearsAndFTwoTakesTheSharedFontDialogsFont) {
     EXPECT_EQ(transcript(window), QStringList{});
 }
 
-TEST(ConversationWindow, ActivationFocusesTheInputLineOnlyWhileItIsEnabled) {
+TEST(ConversationWindow, ActivationFocusesTheInputLineOnlyWhileItIsEnabled)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -339,7 +353,8 @@ TEST(ConversationWindow, ActivationFocusesTheInputLineOnlyWhileItIsEnabled) {
     EXPECT_NE(QApplication::focusWidget(), window->txtsend);
 }
 
-TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackOneLine) {
+TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackOneLine)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
@@ -366,7 +381,8 @@ TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackO
     EXPECT_LT(bar->value(), bar->maximum());
 }
 
-TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt) {
+TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt)
+{
     LoopbackHub hub;
     auto bob = std::make_unique<TestUser>(hub, QStringLiteral("bob"));
     settle(hub);
@@ -383,7 +399,8 @@ TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt) {
     EXPECT_TRUE(window.isNull());
 }
 
-TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase) {
+TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase)
+{
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);

@@ -25,7 +25,8 @@ namespace {
 /// ann and bob on one subnet, ann's conversation window with bob open.
 class Typing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         settle(hub);
         doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
         ASSERT_EQ(ann.main().ChatWindows.size(), 1);
@@ -35,11 +36,13 @@ protected:
     }
 
     /// Types a line into ann's conversation window and lets the subnet carry it.
-    void typeChat(const QString& line) {
+    void typeChat(const QString& line)
+    {
         TestUser::typeLine(chat->txtsend, line);
         settle(hub);
     }
-    void typeBoard(const QString& line) {
+    void typeBoard(const QString& line)
+    {
         TestUser::typeLine(board->txtsend, line);
         settle(hub);
     }
@@ -60,7 +63,8 @@ const QStringList ChatStop{"*** REPEAT FLOOD PROTECTION ***", "*** THAT WAS NOT 
 const QStringList BoardStop{"*** REPEAT FLOOD PROTECTION ***", "*** THAT WAS NOT TO SMART, WAS IT?",
                             "*** Halted for 2 minutes."};
 
-QStringList repeated(const QString& text, int times) {
+QStringList repeated(const QString& text, int times)
+{
     QStringList result;
     for (int i = 0; i < times; ++i)
         result << text;
@@ -69,7 +73,8 @@ QStringList repeated(const QString& text, int times) {
 
 } // namespace
 
-TEST_F(Typing, ALineReachesThePartnersHiddenWindowAndTheDesktopSaysSo) {
+TEST_F(Typing, ALineReachesThePartnersHiddenWindowAndTheDesktopSaysSo)
+{
     typeChat(QStringLiteral("hello bob"));
 
     EXPECT_EQ(transcript(chat), QStringList{"<ann> hello bob"});
@@ -107,13 +112,15 @@ struct FloodCase {
     bool halted;
 };
 
-void PrintTo(const FloodCase& tested, std::ostream* out) {
+void PrintTo(const FloodCase& tested, std::ostream* out)
+{
     *out << tested.name;
 }
 
 class ChatFlood : public Typing, public ::testing::WithParamInterface<FloodCase> {};
 
-TEST_P(ChatFlood, HoldsBackTheFifthIdenticalLineInARow) {
+TEST_P(ChatFlood, HoldsBackTheFifthIdenticalLineInARow)
+{
     for (const QString& line : GetParam().typed)
         typeChat(line);
 
@@ -147,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                   repeated("*bob* -> x", 6), false}),
     [](const ::testing::TestParamInfo<FloodCase>& tested) { return tested.param.name; });
 
-TEST_F(Typing, AHaltEndsWithItsTimerAndTheSameLineIsHeldBackAgainAtOnce) {
+TEST_F(Typing, AHaltEndsWithItsTimerAndTheSameLineIsHeldBackAgainAtOnce)
+{
     for (int i = 0; i < 5; ++i)
         typeChat(QStringLiteral("spam"));
     ASSERT_FALSE(chat->txtsend->isEnabled());
@@ -177,13 +185,15 @@ struct MsgCase {
     const char* echo;     ///< the line in the typing window
 };
 
-void PrintTo(const MsgCase& tested, std::ostream* out) {
+void PrintTo(const MsgCase& tested, std::ostream* out)
+{
     *out << tested.typed;
 }
 
 class MsgLine : public Typing, public ::testing::WithParamInterface<MsgCase> {};
 
-TEST_P(MsgLine, SendsTheTextAfterTheNicknameAndEchoesItInTheTypingWindow) {
+TEST_P(MsgLine, SendsTheTextAfterTheNicknameAndEchoesItInTheTypingWindow)
+{
     typeChat(QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(clearTexts(hub), QStringList{QString::fromUtf8(GetParam().datagram)});
     EXPECT_EQ(transcript(chat), QStringList{QString::fromUtf8(GetParam().echo)});
@@ -203,13 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MsgCase{"/msg", "privmsg://ann+:", "** ->"},
                       MsgCase{"/msg cid a:b+c", "privmsg://ann+cid: a:b+c", "*cid* -> a:b+c"}));
 
-TEST_F(Typing, AMsgReachesItsAddresseeWithTheLeadingBlank) {
+TEST_F(Typing, AMsgReachesItsAddresseeWithTheLeadingBlank)
+{
     typeChat(QStringLiteral("/msg bob psst"));
     ASSERT_EQ(windows(bob), QStringList{"ann:hidden"});
     EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<ann>  psst"});
 }
 
-TEST_F(Typing, SlashFontAsksTheSharedFontDialog) {
+TEST_F(Typing, SlashFontAsksTheSharedFontDialog)
+{
     QFont chosen(QStringLiteral("DejaVu Serif"));
     chosen.setPixelSize(15);
     ann.dialogs.fontAnswers.enqueue(chosen);
@@ -219,7 +231,8 @@ TEST_F(Typing, SlashFontAsksTheSharedFontDialog) {
     EXPECT_EQ(clearTexts(hub), QStringList{});
 }
 
-TEST_F(Typing, TheBoardShowsAnOwnLineOnlyWhenItsBroadcastComesBack) {
+TEST_F(Typing, TheBoardShowsAnOwnLineOnlyWhenItsBroadcastComesBack)
+{
     TestUser::typeLine(board->txtsend, QStringLiteral("hello all"));
     EXPECT_EQ(board->txtsend->text(), "");
     EXPECT_EQ(transcript(board->txtpublic), QStringList{});
@@ -236,7 +249,8 @@ TEST_F(Typing, TheBoardShowsAnOwnLineOnlyWhenItsBroadcastComesBack) {
 
 class BoardFlood : public Typing, public ::testing::WithParamInterface<FloodCase> {};
 
-TEST_P(BoardFlood, HoldsBackTheThirdIdenticalLineInARow) {
+TEST_P(BoardFlood, HoldsBackTheThirdIdenticalLineInARow)
+{
     for (const QString& line : GetParam().typed)
         typeBoard(line);
 
@@ -268,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     [](const ::testing::TestParamInfo<FloodCase>& tested) { return tested.param.name; });
 
-TEST_F(Typing, TheBoardsStopForgetsTheLinesSoThreeMoreAreNeeded) {
+TEST_F(Typing, TheBoardsStopForgetsTheLinesSoThreeMoreAreNeeded)
+{
     for (int i = 0; i < 3; ++i)
         typeBoard(QStringLiteral("x"));
     ASSERT_FALSE(board->txtsend->isEnabled());
@@ -287,7 +302,8 @@ TEST_F(Typing, TheBoardsStopForgetsTheLinesSoThreeMoreAreNeeded) {
     EXPECT_FALSE(board->txtsend->isEnabled());
 }
 
-TEST_F(Typing, TheFirstHaltToEndGivesBackSendMessageEvenWhileAnotherRuns) {
+TEST_F(Typing, TheFirstHaltToEndGivesBackSendMessageEvenWhileAnotherRuns)
+{
     for (int i = 0; i < 5; ++i)
         typeChat(QStringLiteral("a"));
     for (int i = 0; i < 3; ++i)
@@ -303,7 +319,8 @@ TEST_F(Typing, TheFirstHaltToEndGivesBackSendMessageEvenWhileAnotherRuns) {
     EXPECT_TRUE(floodTimer()->isActive());
 }
 
-TEST_F(Typing, AHaltSurvivesHidingTheWindow) {
+TEST_F(Typing, AHaltSurvivesHidingTheWindow)
+{
     for (int i = 0; i < 5; ++i)
         typeChat(QStringLiteral("a"));
     chat->close();

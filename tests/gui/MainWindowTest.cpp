@@ -186,7 +186,8 @@ TEST_F(Subnet, KillEndsOnlyTheCopyWithExactlyThatNickname)
     EXPECT_EQ(ann.dialogs.messages(),
               QStringList{"Killed: You have been terminated from the network."});
     // One quit before the box, a second one as the window closes.
-    EXPECT_EQ(clearTexts(hub), (QStringList{"kill://ANN", "kill://ann", "quit://ann", "quit://ann"}));
+    EXPECT_EQ(clearTexts(hub),
+              (QStringList{"kill://ANN", "kill://ann", "quit://ann", "quit://ann"}));
 }
 
 TEST_F(Subnet, ExitSendsAQuitEvenWhileOffline)
@@ -212,7 +213,9 @@ TEST_F(Subnet, PresenceMessagesCompareNicknamesEachTheirOwnWay)
     };
     const Case cases[] = {
         {"join from another letter case updates", {"join://Ann:1"}, {"ann=2", "zed=1"}},
-        {"join without status counts as online", {"join://ann:1", "join://ANN"}, {"ann=1", "zed=1"}},
+        {"join without status counts as online",
+         {"join://ann:1", "join://ANN"},
+         {"ann=1", "zed=1"}},
         {"quit from another letter case is ignored", {"quit://Ann"}, {"ann=1", "zed=1"}},
         {"quit with the exact nickname", {"quit://ann"}, {"ann=0", "zed=1"}},
         {"saway ignores case", {"saway://ANN"}, {"ann=2", "zed=1"}},
@@ -375,10 +378,10 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
         bool bold;
     };
     const Expected expected[] = {
-        {Qt::white, true},           // ann, own, away
-        {QColor(0, 255, 0), false},  // bob, online
-        {Qt::black, false},          // cid, offline
-        {Qt::black, false},          // dan, away
+        {Qt::white, true},          // ann, own, away
+        {QColor(0, 255, 0), false}, // bob, online
+        {Qt::black, false},         // cid, offline
+        {Qt::black, false},         // dan, away
     };
     ASSERT_EQ(ann.main().LstNetwork->count(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -443,12 +446,18 @@ TEST_F(Subnet, TheMenusHoldEveryItemWithItsCaptionAndPicture)
         int picture; // index in ImageList2, -1 for none
     };
     const Item items[] = {
-        {"Standard1", "S&tandard", -1},   {"Options2", "&Options", -1},
-        {"Options1", "Options", 4},       {"CmdClean", "Clean up list", 2},
-        {"Minimize1", "Minimize", 3},     {"Exit1", "Exit", -1},
-        {"Status1", "&Status", -1},       {"view1", "&View", -1},
-        {"CmdChatPublic", "Public", 1},   {"Computers1", "Computers", -1},
-        {"PrivateChats1", "Private Chats", -1}, {"CmdOnline", "Online", 0},
+        {"Standard1", "S&tandard", -1},
+        {"Options2", "&Options", -1},
+        {"Options1", "Options", 4},
+        {"CmdClean", "Clean up list", 2},
+        {"Minimize1", "Minimize", 3},
+        {"Exit1", "Exit", -1},
+        {"Status1", "&Status", -1},
+        {"view1", "&View", -1},
+        {"CmdChatPublic", "Public", 1},
+        {"Computers1", "Computers", -1},
+        {"PrivateChats1", "Private Chats", -1},
+        {"CmdOnline", "Online", 0},
         {"Away1", "Away", -1},
     };
     for (const Item& item : items) {
@@ -482,8 +491,9 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     TestUser second(hub, QStringLiteral("alpha"), QStringLiteral("alpha"));
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
-    EXPECT_EQ(second.dialogs.messages(),
-              QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
+    EXPECT_EQ(
+        second.dialogs.messages(),
+        QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
     EXPECT_TRUE(first.dialogs.boxes.isEmpty());
     bob.main().CmdClean->trigger();
     settle(hub);

@@ -41,7 +41,8 @@ namespace {
 
 /// A control of the options dialog, by its objectName (the main window has
 /// panels of the same names).
-template <typename T = QWidget> T* control(TestUser& user, const QString& name) {
+template <typename T = QWidget> T* control(TestUser& user, const QString& name)
+{
     TFrmOptions* dialog = user.app().FrmOptions;
     return dialog->objectName() == name ? qobject_cast<T*>(dialog) : dialog->findChild<T*>(name);
 }
@@ -50,7 +51,8 @@ template <typename T = QWidget> T* control(TestUser& user, const QString& name) 
 /// "Options" menu item, runs `use` while it is open, and returns once the
 /// dialog has closed. `use` is expected to close it; if it does not, that is
 /// a failure, and the dialog is closed so that the test can go on.
-void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use) {
+void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
+{
     TFrmOptions& dialog = *user.app().FrmOptions;
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(dialog.isVisible());
@@ -66,7 +68,8 @@ void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& us
 }
 
 /// The nickname change datagrams on the subnet, in clear text.
-QStringList nickDatagrams(const LoopbackHub& hub) {
+QStringList nickDatagrams(const LoopbackHub& hub)
+{
     QStringList texts;
     for (const QByteArray& datagram : hub.traffic()) {
         const QString text = wire::fromDatagram(datagram);
@@ -76,7 +79,8 @@ QStringList nickDatagrams(const LoopbackHub& hub) {
     return texts;
 }
 
-QString captionOf(const QWidget* widget) {
+QString captionOf(const QWidget* widget)
+{
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
     if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -86,24 +90,28 @@ QString captionOf(const QWidget* widget) {
     return {};
 }
 
-bool staysOnTop(const QWidget& window) {
+bool staysOnTop(const QWidget& window)
+{
     return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-bool resizable(const QWidget& window) {
+bool resizable(const QWidget& window)
+{
     return window.minimumSize() != window.maximumSize();
 }
 
 /// Whether the main window stands against the right edge of the screen's
 /// available area, from its top to its bottom.
-bool dockedRight(const QWidget& window) {
+bool dockedRight(const QWidget& window)
+{
     const QRect available = window.screen()->availableGeometry();
     const QRect frame = window.frameGeometry();
     return frame.right() == available.right() && frame.top() == available.top() &&
            frame.bottom() == available.bottom();
 }
 
-void moveMouseOver(QPlainTextEdit* memo) {
+void moveMouseOver(QPlainTextEdit* memo)
+{
     const QPoint at(10, 10);
     QMouseEvent move(QEvent::MouseMove, at, memo->viewport()->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
@@ -122,7 +130,8 @@ struct ControlCase {
     QString caption;
 };
 
-TEST(OptionsDialogLayout, EveryControlStandsInItsPlaceWithItsCaption) {
+TEST(OptionsDialogLayout, EveryControlStandsInItsPlaceWithItsCaption)
+{
     const QString address = QStringLiteral("www.tolvex.example");
     const ControlCase cases[] = {
         {"Panel1", "FrmOptions", {0, 0}, {540, 369}, {}},
@@ -169,7 +178,8 @@ TEST(OptionsDialogLayout, EveryControlStandsInItsPlaceWithItsCaption) {
     }
 }
 
-TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly) {
+TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmOptions& dialog = *ann.app().FrmOptions;
@@ -221,7 +231,8 @@ TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly) {
     });
 }
 
-TEST(OptionsDialogLayout, BoxesAndMemosHaveTheirColoursAndFonts) {
+TEST(OptionsDialogLayout, BoxesAndMemosHaveTheirColoursAndFonts)
+{
     struct ColourCase {
         const char* name;
         QColor background;
@@ -260,7 +271,8 @@ TEST(OptionsDialogLayout, BoxesAndMemosHaveTheirColoursAndFonts) {
     EXPECT_EQ(control<QPlainTextEdit>(ann, "TxtScroll")->font().pixelSize(), 13);
 }
 
-TEST(OptionsDialogLayout, TypingStopsAtTheLimitWhileALongerStoredTextStaysWhole) {
+TEST(OptionsDialogLayout, TypingStopsAtTheLimitWhileALongerStoredTextStaysWhole)
+{
     struct LimitCase {
         const char* name;
         QString start;
@@ -315,7 +327,8 @@ TEST(OptionsDialogLayout, TypingStopsAtTheLimitWhileALongerStoredTextStaysWhole)
 
 // --- showing and closing ------------------------------------------------------
 
-TEST(OptionsDialogWindow, OkCancelAndTheCloseBoxHideItAndItOpensOnThePageLastShown) {
+TEST(OptionsDialogWindow, OkCancelAndTheCloseBoxHideItAndItOpensOnThePageLastShown)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmOptions& dialog = *ann.app().FrmOptions;
@@ -340,7 +353,8 @@ TEST(OptionsDialogWindow, OkCancelAndTheCloseBoxHideItAndItOpensOnThePageLastSho
 
 // --- the controls that act at once ---------------------------------------------
 
-TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame) {
+TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmMain& main = ann.main();
@@ -368,7 +382,8 @@ TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame) {
     EXPECT_TRUE(dockedRight(main));
 }
 
-TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown) {
+TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmMain& main = ann.main();
@@ -397,7 +412,8 @@ TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown) {
     EXPECT_TRUE(staysOnTop(main));
 }
 
-TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictures) {
+TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictures)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     const QListWidget& list = *ann.main().LstNetwork;
@@ -419,7 +435,8 @@ TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictu
     });
 }
 
-TEST(OptionsDialogControls, TheSharePathIsTheFolderOfTheFilePicked) {
+TEST(OptionsDialogControls, TheSharePathIsTheFolderOfTheFilePicked)
+{
     struct PickCase {
         QString before;
         std::optional<QString> answer;
@@ -452,7 +469,8 @@ TEST(OptionsDialogControls, TheSharePathIsTheFolderOfTheFilePicked) {
     });
 }
 
-TEST(OptionsDialogControls, TheMouseOverEitherMemoLeavesNothingSelectedInTheAboutMemo) {
+TEST(OptionsDialogControls, TheMouseOverEitherMemoLeavesNothingSelectedInTheAboutMemo)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     withOptionsOpen(ann, [&](TFrmOptions& dialog) {
@@ -477,7 +495,8 @@ TEST(OptionsDialogControls, TheMouseOverEitherMemoLeavesNothingSelectedInTheAbou
 
 // --- the nickname ---------------------------------------------------------------
 
-TEST(OptionsDialogNickname, AChangeIsAnnouncedAndRenamesTheEntryInEveryList) {
+TEST(OptionsDialogNickname, AChangeIsAnnouncedAndRenamesTheEntryInEveryList)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TestUser bob(hub, QStringLiteral("bob"));
@@ -500,7 +519,8 @@ TEST(OptionsDialogNickname, AChangeIsAnnouncedAndRenamesTheEntryInEveryList) {
     EXPECT_EQ(ann.peers(), (QStringList{"ann_smith=1", "bob=1"}));
 }
 
-TEST(OptionsDialogNickname, EnterInTheBoxAppliesItLikeItsOk) {
+TEST(OptionsDialogNickname, EnterInTheBoxAppliesItLikeItsOk)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
@@ -513,7 +533,8 @@ TEST(OptionsDialogNickname, EnterInTheBoxAppliesItLikeItsOk) {
     EXPECT_EQ(nickDatagrams(hub), QStringList{"nick://ann:anna"});
 }
 
-TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack) {
+TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
+{
     struct RefusalCase {
         QString typed;
         bool offeredForRetyping; ///< focused and selected
@@ -578,7 +599,8 @@ struct Settings {
 
 const Settings Defaults{"my_pc", true, "User is busy", false, "80"};
 
-Settings with(std::function<void(Settings&)> change) {
+Settings with(std::function<void(Settings&)> change)
+{
     Settings settings = Defaults;
     change(settings);
     return settings;
@@ -591,7 +613,8 @@ struct ReadCase {
 };
 
 /// A file of binary garbage: every byte value, NUL included, in a scrambled order.
-QString garbage() {
+QString garbage()
+{
     QByteArray bytes;
     for (int i = 0; i < 4096; ++i)
         bytes.append(static_cast<char>((i * 167 + 13) % 256));
@@ -600,7 +623,8 @@ QString garbage() {
 
 /// A file much larger than a settings file ever is; its last key lies beyond
 /// what is read.
-QString huge() {
+QString huge()
+{
     QString text = QStringLiteral("[Common]\nNickname=zed\n");
     const QString filler = QStringLiteral("; ") + QString(76, u'x') + u'\n';
     while (text.size() < 3 * 1024 * 1024)
@@ -610,7 +634,8 @@ QString huge() {
 
 } // namespace
 
-TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart) {
+TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart)
+{
     const QString sixty(60, u'z');
     const ReadCase cases[] = {
         {"no file", QString(), Defaults},
@@ -684,7 +709,8 @@ TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart) {
     }
 }
 
-TEST(OptionsDialogSettings, NotAlignedTheMainWindowStaysWhereItsLayoutPutsIt) {
+TEST(OptionsDialogSettings, NotAlignedTheMainWindowStaysWhereItsLayoutPutsIt)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"), {}, QStringLiteral("[Common]\nAlign=0\n"));
     TFrmMain& main = ann.main();
@@ -694,7 +720,8 @@ TEST(OptionsDialogSettings, NotAlignedTheMainWindowStaysWhereItsLayoutPutsIt) {
     EXPECT_TRUE(resizable(main));
 }
 
-TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack) {
+TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack)
+{
     LoopbackHub hub;
     const QString before = QStringLiteral("; shared by every copy on this machine\n"
                                           "[Common]\nBusyMsg=out to lunch\nAlign=1\nport=80\n"
@@ -737,7 +764,8 @@ TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack) {
     EXPECT_EQ(dialog.txtbusy->text(), "out to lunch");
 }
 
-TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing) {
+TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing)
+{
     const std::function<void(TFrmOptions&)> closings[] = {
         [](TFrmOptions& dialog) { dialog.CmdCancel->click(); },
         [](TFrmOptions& dialog) { dialog.close(); },
@@ -768,7 +796,8 @@ TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing) {
     }
 }
 
-TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed) {
+TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
@@ -796,7 +825,8 @@ TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed) {
     EXPECT_TRUE(QFileInfo(ann.settingsFile).isDir());
 }
 
-TEST(OptionsDialogSettings, AWriteRefusedHalfwayKeepsTheKeysWrittenBeforeIt) {
+TEST(OptionsDialogSettings, AWriteRefusedHalfwayKeepsTheKeysWrittenBeforeIt)
+{
     LoopbackHub hub;
     const QString before = QStringLiteral("; keep me\n[Common]\nNickname=ann\n[Other]\nkeep=me\n");
     TestUser ann(hub, QStringLiteral("ann"), {}, before);
@@ -822,7 +852,8 @@ TEST(OptionsDialogSettings, AWriteRefusedHalfwayKeepsTheKeysWrittenBeforeIt) {
     EXPECT_EQ(ann.dialogs.boxes[0].text, "Unable to write to " + ann.settingsFile);
 }
 
-TEST(OptionsDialogSettings, TheCaptionShowsTheBuildFromTheProgramFilesOwnVersionRecord) {
+TEST(OptionsDialogSettings, TheCaptionShowsTheBuildFromTheProgramFilesOwnVersionRecord)
+{
     FixedFileInfo record;
     ASSERT_TRUE(GetFixedFileInfo(QCoreApplication::applicationFilePath(), record));
     EXPECT_EQ(QString::number(record.fileVersionLS & 0xFFFF), TOLVEX_BUILD_NUMBER);

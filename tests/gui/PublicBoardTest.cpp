@@ -31,16 +31,19 @@ using namespace tolvex::test;
 
 namespace {
 
-QRect screenRect(const QWidget* window) {
+QRect screenRect(const QWidget* window)
+{
     return window->screen()->geometry();
 }
 
-QRect workArea(const QWidget* window) {
+QRect workArea(const QWidget* window)
+{
     return window->screen()->availableGeometry();
 }
 
 /// Chooses a placement entry as the user does, even the one already shown.
-void choosePlacement(TFrmPublic* board, int index) {
+void choosePlacement(TFrmPublic* board, int index)
+{
     board->cmbalign->setCurrentIndex(index);
     Q_EMIT board->cmbalign->activated(index);
     QCoreApplication::processEvents();
@@ -48,7 +51,8 @@ void choosePlacement(TFrmPublic* board, int index) {
 
 class Board : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         settle(hub);
         board = ann.app().FrmPublic;
     }
@@ -60,7 +64,8 @@ protected:
 
 } // namespace
 
-TEST_F(Board, StartsHiddenAsAToolStripDockedToTheTopAtTheScreensWidth) {
+TEST_F(Board, StartsHiddenAsAToolStripDockedToTheTopAtTheScreensWidth)
+{
     EXPECT_FALSE(board->isVisible());
     EXPECT_EQ(board->windowTitle(), "Public news board");
     EXPECT_TRUE(board->windowFlags() & Qt::Tool);
@@ -78,7 +83,8 @@ TEST_F(Board, StartsHiddenAsAToolStripDockedToTheTopAtTheScreensWidth) {
     EXPECT_EQ(board->height(), 122);
 }
 
-TEST_F(Board, ToolBarHoldsEveryItemInOrder) {
+TEST_F(Board, ToolBarHoldsEveryItemInOrder)
+{
     QStringList items;
     for (QAction* action : board->ToolBar1->actions()) {
         QWidget* widget = board->ToolBar1->widgetForAction(action);
@@ -118,7 +124,8 @@ TEST_F(Board, ToolBarHoldsEveryItemInOrder) {
     EXPECT_EQ(board->TrackBar1->width(), 150);
 }
 
-TEST_F(Board, BoardListAndInputLineHaveTheirColoursAndPlaces) {
+TEST_F(Board, BoardListAndInputLineHaveTheirColoursAndPlaces)
+{
     ann.main().CmdChatPublicClick();
     EXPECT_TRUE(board->txtpublic->isReadOnly());
     EXPECT_EQ(board->txtpublic->palette().color(QPalette::Base), QColor(113, 131, 159));
@@ -152,7 +159,8 @@ struct ThumbCase {
 
 class OpacitySlider : public ::testing::TestWithParam<ThumbCase> {};
 
-TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent) {
+TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"), {}, {},
                  FakeSystemVersion(GetParam().platform, GetParam().major));
@@ -170,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(PublicBoard, OpacitySlider,
                                            ThumbCase{2, 4, false}, ThumbCase{1, 5, false},
                                            ThumbCase{0, 5, false}, ThumbCase{-1, 5, false}));
 
-TEST_F(Board, ShowsEveryPublicLineWhetherShownOrNotAndNeverShowsItself) {
+TEST_F(Board, ShowsEveryPublicLineWhetherShownOrNotAndNeverShowsItself)
+{
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     bob.main().ncq1->SendPublic(QStringLiteral("hello all"));
@@ -199,7 +208,8 @@ struct PlacementCase {
 
 class BoardPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(BoardPlacement, FollowsTheChosenEntry) {
+TEST_P(BoardPlacement, FollowsTheChosenEntry)
+{
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
@@ -239,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(PublicBoard, BoardPlacement,
                                            PlacementCase{3, TFrmPublic::Dock::Top, false, true},
                                            PlacementCase{4, TFrmPublic::Dock::Top, false, false}));
 
-TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock) {
+TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
+{
     ann.main().CmdChatPublicClick();
     const int screenWidth = screenRect(board).width();
 
@@ -267,7 +278,8 @@ TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock) {
     EXPECT_EQ(board->width(), 600);
 }
 
-TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop) {
+TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop)
+{
     ann.main().CmdChatPublicClick();
     choosePlacement(board, 3);
     ASSERT_TRUE(board->windowFlags() & Qt::FramelessWindowHint);
@@ -280,7 +292,8 @@ TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop) {
     EXPECT_TRUE(board->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-TEST_F(Board, OnTopSwitchesTheStayOnTopStyle) {
+TEST_F(Board, OnTopSwitchesTheStayOnTopStyle)
+{
     ann.main().CmdChatPublicClick();
     QTest::mouseClick(board->chkontop, Qt::LeftButton);
     EXPECT_TRUE(board->chkontop->isChecked());
@@ -294,7 +307,8 @@ TEST_F(Board, OnTopSwitchesTheStayOnTopStyle) {
     EXPECT_TRUE(board->isVisible());
 }
 
-TEST_F(Board, ACharacterTypedOnTheBoardMovesTheFocusWithoutTheCharacter) {
+TEST_F(Board, ACharacterTypedOnTheBoardMovesTheFocusWithoutTheCharacter)
+{
     ASSERT_TRUE(activate(board));
     board->txtpublic->setFocus();
 
@@ -308,7 +322,8 @@ TEST_F(Board, ACharacterTypedOnTheBoardMovesTheFocusWithoutTheCharacter) {
     EXPECT_EQ(QApplication::focusWidget(), board->txtpublic);
 }
 
-TEST_F(Board, ClearEmptiesTheBoardAndFontsChangesOnlyTheBoard) {
+TEST_F(Board, ClearEmptiesTheBoardAndFontsChangesOnlyTheBoard)
+{
     ann.main().ncq1->SendPublic(QStringLiteral("one"));
     settle(hub);
     ASSERT_EQ(transcript(board->txtpublic), QStringList{"<ann> one"});
@@ -335,7 +350,8 @@ TEST_F(Board, ClearEmptiesTheBoardAndFontsChangesOnlyTheBoard) {
     EXPECT_EQ(ann.dialogs.boxes.size(), 2);
 }
 
-TEST_F(Board, ClosingOnlyHidesIt) {
+TEST_F(Board, ClosingOnlyHidesIt)
+{
     ann.main().ncq1->SendPublic(QStringLiteral("one"));
     settle(hub);
     ann.main().CmdChatPublicClick();

@@ -10,7 +10,9 @@ namespace tolvex::test {
 class FakeSystemVersion final : public SystemVersion {
 public:
     FakeSystemVersion(int platform = 2, int majorValue = 6)
-        : platformNumber(platform), majorNumber(majorValue) {}
+        : platformNumber(platform), majorNumber(majorValue)
+    {
+    }
     int platformId() const override { return platformNumber; }
     int majorVersion() const override { return majorNumber; }
 

@@ -11,14 +11,16 @@ namespace tolvex::test {
 /// give, since tests run as root.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         // Without this the signal would end the test instead of failing the write.
         m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{bytes, m_saved.rlim_max};
         m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         setrlimit(RLIMIT_FSIZE, &m_saved);
         std::signal(SIGXFSZ, m_savedHandler);
     }

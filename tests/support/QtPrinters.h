@@ -10,7 +10,8 @@
 
 QT_BEGIN_NAMESPACE
 
-inline void PrintTo(const QString& text, std::ostream* out) {
+inline void PrintTo(const QString& text, std::ostream* out)
+{
     *out << '"' << text.toStdString() << '"';
 }
 

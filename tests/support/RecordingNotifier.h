@@ -10,7 +10,8 @@ namespace tolvex::test {
 /// Notifications written down instead of shown.
 class RecordingNotifier final : public Notifier {
 public:
-    void notify(const QString& summary, const QString& body) override {
+    void notify(const QString& summary, const QString& body) override
+    {
         notifications << summary + QStringLiteral(": ") + body;
     }
 

@@ -5,8 +5,7 @@ namespace tolvex::test {
 
 namespace {
 
-template <typename T>
-std::optional<T> nextAnswer(QQueue<std::optional<T>>& answers)
+template <typename T> std::optional<T> nextAnswer(QQueue<std::optional<T>>& answers)
 {
     if (answers.isEmpty())
         return std::nullopt;

@@ -21,7 +21,7 @@ class QListWidget;
 namespace tolvex {
 class LoopbackHub;
 class TFrmMain;
-}
+} // namespace tolvex
 
 namespace tolvex::test {
 
@@ -40,8 +40,7 @@ public:
     TFrmMain& main();
 
     /// A control or component of any of the copy's forms, by its objectName.
-    template <typename T>
-    T* find(const QString& name) const;
+    template <typename T> T* find(const QString& name) const;
 
     /// The peer list as "caption=state", in list order (state 0..3).
     QStringList peers() const;
@@ -67,8 +66,7 @@ private:
     std::unique_ptr<TolvexApp> m_app;
 };
 
-template <typename T>
-T* TestUser::find(const QString& name) const
+template <typename T> T* TestUser::find(const QString& name) const
 {
     return qobject_cast<T*>(findObject(name));
 }

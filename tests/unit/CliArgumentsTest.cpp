@@ -9,7 +9,8 @@ using namespace tolvex::cli;
 
 namespace tolvex::cli {
 
-void PrintTo(const Invocation& i, std::ostream* out) {
+void PrintTo(const Invocation& i, std::ostream* out)
+{
     *out << "{" << commandName(i.command).toStdString() << " help=" << i.helpTopic.toStdString()
          << " nick=" << (i.nick ? i.nick->toStdString() : "<none>")
          << " addressee=" << i.addressee.toStdString() << " text=" << i.text.toStdString()
@@ -21,7 +22,8 @@ void PrintTo(const Invocation& i, std::ostream* out) {
 
 namespace {
 
-std::string shown(const QList<QByteArray>& arguments) {
+std::string shown(const QList<QByteArray>& arguments)
+{
     std::string text;
     for (const QByteArray& argument : arguments)
         text += " [" + argument.toStdString() + "]";
@@ -33,13 +35,15 @@ struct UsageCase {
     const char* message;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out) {
+void PrintTo(const UsageCase& c, std::ostream* out)
+{
     *out << shown(c.arguments);
 }
 
 class WrongCommandLine : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(WrongCommandLine, IsRefusedWithOneLine) {
+TEST_P(WrongCommandLine, IsRefusedWithOneLine)
+{
     const UsageCase& c = GetParam();
     const auto result = parseArguments(c.arguments);
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.message;
@@ -95,11 +99,13 @@ struct ParseCase {
     Invocation expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) {
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
     *out << shown(c.arguments);
 }
 
-Invocation make(Command command, std::function<void(Invocation&)> adjust = {}) {
+Invocation make(Command command, std::function<void(Invocation&)> adjust = {})
+{
     Invocation invocation;
     invocation.command = command;
     if (adjust)
@@ -109,7 +115,8 @@ Invocation make(Command command, std::function<void(Invocation&)> adjust = {}) {
 
 class RightCommandLine : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(RightCommandLine, IsReadAsMeant) {
+TEST_P(RightCommandLine, IsReadAsMeant)
+{
     const ParseCase& c = GetParam();
     const auto result = parseArguments(c.arguments);
     ASSERT_TRUE(std::holds_alternative<Invocation>(result))
@@ -149,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
 ));
 // clang-format on
 
-TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire) {
+TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire)
+{
     struct Case {
         QList<QByteArray> arguments;
         QByteArray clearText;
@@ -170,7 +178,8 @@ TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire) {
     }
 }
 
-TEST(Help, ExistsForEveryCommandAndTheOverviewNamesThemAll) {
+TEST(Help, ExistsForEveryCommandAndTheOverviewNamesThemAll)
+{
     const QString overview = helpText(QString());
     EXPECT_TRUE(overview.startsWith(u"Usage: tolvex-cli"));
     for (Command command : {Command::Say, Command::Msg, Command::Raw, Command::Who, Command::Listen,

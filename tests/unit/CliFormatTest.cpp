@@ -16,7 +16,8 @@ using namespace tolvex::cli;
 
 namespace {
 
-TEST(EscapeText, KeepsEveryCharacterApartOnOneLine) {
+TEST(EscapeText, KeepsEveryCharacterApartOnOneLine)
+{
     struct Case {
         QString text;
         QString escaped;
@@ -47,13 +48,15 @@ struct LineCase {
     const char* line;
 };
 
-void PrintTo(const LineCase& c, std::ostream* out) {
+void PrintTo(const LineCase& c, std::ostream* out)
+{
     *out << c.line;
 }
 
 class PlainLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(PlainLine, ShowsTheKindAndNamedFields) {
+TEST_P(PlainLine, ShowsTheKindAndNamedFields)
+{
     const LineCase& c = GetParam();
     EXPECT_EQ(formatLine(Scramble(c.clearBytes)), QByteArray(c.line));
 }
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainLine, ::testing::Values(
 ));
 // clang-format on
 
-TEST(JsonLine, CarriesKindFieldsTextAndTheClearBytes) {
+TEST(JsonLine, CarriesKindFieldsTextAndTheClearBytes)
+{
     struct Case {
         QByteArray clearBytes;
         QString kind;
@@ -123,20 +127,23 @@ TEST(JsonLine, CarriesKindFieldsTextAndTheClearBytes) {
     }
 }
 
-TEST(Who, PrintsOneEscapedNicknameAndStateALine) {
+TEST(Who, PrintsOneEscapedNicknameAndStateALine)
+{
     EXPECT_EQ(formatWho({}), QByteArray());
     EXPECT_EQ(formatWho({{"alpha", false}, {"Ann Lee", true}, {"tab\there", false}}),
               QByteArray("alpha\tonline\nAnn Lee\taway\ntab\\there\tonline\n"));
 }
 
-TEST(Oversize, NamesTheLengthAndTheLimit) {
+TEST(Oversize, NamesTheLengthAndTheLimit)
+{
     EXPECT_EQ(oversizeMessage(0), QString());
     EXPECT_EQ(oversizeMessage(65507), QString());
     EXPECT_EQ(oversizeMessage(65508),
               "the message is 65508 bytes long, but one datagram holds at most 65507 bytes");
 }
 
-TEST(ConsoleDialogs, WriteEachBoxAsOneLineUnlessQuiet) {
+TEST(ConsoleDialogs, WriteEachBoxAsOneLineUnlessQuiet)
+{
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);

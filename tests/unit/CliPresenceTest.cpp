@@ -25,13 +25,15 @@ namespace {
 struct OnlineAlpha {
     explicit OnlineAlpha(const QString& busyText = DefaultBusy)
         : host(QStringLiteral("alpha")),
-          ncq(nullptr, hub.createTransport(), {dialogs, host, clock}), presence(ncq, busyText) {
+          ncq(nullptr, hub.createTransport(), {dialogs, host, clock}), presence(ncq, busyText)
+    {
         ncq.Loaded();
     }
 
     /// Delivers each clear text as a peer's datagram; returns what alpha sent
     /// in answer, as clear texts.
-    QStringList answersTo(const QStringList& clearTexts) {
+    QStringList answersTo(const QStringList& clearTexts)
+    {
         QStringList sent;
         for (const QString& text : clearTexts) {
             hub.clearTraffic();
@@ -53,7 +55,8 @@ struct OnlineAlpha {
     Presence presence;
 };
 
-TEST(Presence, JoinsOnStartAndQuitsOnStop) {
+TEST(Presence, JoinsOnStartAndQuitsOnStop)
+{
     for (bool away : {false, true}) {
         OnlineAlpha alpha;
         alpha.presence.start(away);
@@ -73,13 +76,15 @@ struct AnswerCase {
     QStringList answers;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* out) {
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
     *out << c.what;
 }
 
 class PresenceAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(PresenceAnswers, LikeADesktopCopyWithNobodyAtTheKeyboard) {
+TEST_P(PresenceAnswers, LikeADesktopCopyWithNobodyAtTheKeyboard)
+{
     const AnswerCase& c = GetParam();
     OnlineAlpha alpha;
     alpha.presence.start(c.away);
@@ -105,14 +110,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresenceAnswers, ::testing::Values(
 ));
 // clang-format on
 
-TEST(Presence, AnswersWithItsOwnBusyText) {
+TEST(Presence, AnswersWithItsOwnBusyText)
+{
     OnlineAlpha alpha(QStringLiteral("at lunch: back at 2 + coffee"));
     alpha.presence.start(true);
     EXPECT_EQ(alpha.answersTo({"privmsg://bob+alpha:hi"}),
               QStringList{"away://alpha+bob:at lunch: back at 2 + coffee"});
 }
 
-TEST(Presence, SaysWhenAKillEndedIt) {
+TEST(Presence, SaysWhenAKillEndedIt)
+{
     OnlineAlpha alpha;
     QSignalSpy killed(&alpha.presence, &Presence::killed);
     alpha.presence.start(false);
@@ -125,7 +132,8 @@ TEST(Presence, SaysWhenAKillEndedIt) {
     EXPECT_TRUE(alpha.hub.traffic().isEmpty());
 }
 
-TEST(Presence, SaysNothingBeforeItStarts) {
+TEST(Presence, SaysNothingBeforeItStarts)
+{
     OnlineAlpha alpha;
     EXPECT_EQ(alpha.answersTo({"probe://", "kill://alpha"}), QStringList{});
 }
@@ -136,7 +144,8 @@ struct WhoCase {
     QList<PeerState> present;
 };
 
-TEST(WhoList, KeepsAnswersLikeThePeerList) {
+TEST(WhoList, KeepsAnswersLikeThePeerList)
+{
     const WhoCase cases[] = {
         {"online and away, sorted",
          [](WhoList& l) {

@@ -27,7 +27,8 @@ const QString ObjectPath = QStringLiteral("/org/freedesktop/Notifications");
 /// Everything Qt would print while a test runs: the notifier must stay silent.
 class QtMessageRecorder {
 public:
-    QtMessageRecorder() {
+    QtMessageRecorder()
+    {
         s_messages.clear();
         m_previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { s_messages << text; });
@@ -46,7 +47,8 @@ private:
 /// behind the test's back.
 class PrivateBus {
 public:
-    PrivateBus() {
+    PrivateBus()
+    {
         const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
@@ -73,7 +75,8 @@ public:
         address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
 
-    ~PrivateBus() {
+    ~PrivateBus()
+    {
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5000))
             m_daemon.kill();
@@ -81,12 +84,14 @@ public:
     }
 
     /// A new connection to this bus under a name of its own in this process.
-    QDBusConnection connect(const QString& name) {
+    QDBusConnection connect(const QString& name)
+    {
         m_names << name;
         return QDBusConnection::connectToBus(address, name);
     }
 
-    void disconnectAll() {
+    void disconnectAll()
+    {
         for (const QString& name : std::as_const(m_names))
             QDBusConnection::disconnectFromBus(name);
         m_names.clear();
@@ -126,7 +131,8 @@ public slots:
 
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
-                const QVariantMap& hints, int expireTimeout) {
+                const QVariantMap& hints, int expireTimeout)
+    {
         calls << Call{appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout};
         return static_cast<uint>(calls.size());
     }
@@ -136,27 +142,31 @@ namespace {
 
 class DesktopNotifierOnPrivateBus : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
         serviceSide = bus.connect(QStringLiteral("service"));
         ASSERT_TRUE(serviceSide.isConnected());
         notifier = std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")));
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         notifier.reset();
         serviceSide.unregisterObject(ObjectPath);
         bus.disconnectAll();
     }
 
-    void startService(const QStringList& capabilities) {
+    void startService(const QStringList& capabilities)
+    {
         service.capabilities = capabilities;
         ASSERT_TRUE(
             serviceSide.registerObject(ObjectPath, &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serviceSide.registerService(ServiceName));
     }
 
-    bool waitForCalls(qsizetype count) {
+    bool waitForCalls(qsizetype count)
+    {
         return waitUntil([&] { return service.calls.size() >= count; });
     }
 
@@ -168,7 +178,8 @@ protected:
 
 } // namespace
 
-TEST_F(DesktopNotifierOnPrivateBus, SendsOneNotificationAsTolvexThatExpires) {
+TEST_F(DesktopNotifierOnPrivateBus, SendsOneNotificationAsTolvexThatExpires)
+{
     startService({QStringLiteral("body")});
     notifier->notify(QStringLiteral("bob"), QStringLiteral("are you there?"));
 
@@ -186,7 +197,8 @@ TEST_F(DesktopNotifierOnPrivateBus, SendsOneNotificationAsTolvexThatExpires) {
     EXPECT_GT(call.expireTimeout, 0);
 }
 
-TEST_F(DesktopNotifierOnPrivateBus, EscapesTheBodyOnlyForAServiceThatReadsMarkup) {
+TEST_F(DesktopNotifierOnPrivateBus, EscapesTheBodyOnlyForAServiceThatReadsMarkup)
+{
     struct Case {
         QStringList capabilities;
         QString body;
@@ -211,7 +223,8 @@ TEST_F(DesktopNotifierOnPrivateBus, EscapesTheBodyOnlyForAServiceThatReadsMarkup
     }
 }
 
-TEST_F(DesktopNotifierOnPrivateBus, KeepsNotificationsWhileAskingTheServiceAndSendsThemInOrder) {
+TEST_F(DesktopNotifierOnPrivateBus, KeepsNotificationsWhileAskingTheServiceAndSendsThemInOrder)
+{
     startService({QStringLiteral("body")});
     notifier->notify(QStringLiteral("bob"), QStringLiteral("one"));
     EXPECT_TRUE(notifier->isWaitingForService());
@@ -227,8 +240,8 @@ TEST_F(DesktopNotifierOnPrivateBus, KeepsNotificationsWhileAskingTheServiceAndSe
                                  QStringLiteral("bob:three")}));
 }
 
-TEST_F(DesktopNotifierOnPrivateBus,
-       DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater) {
+TEST_F(DesktopNotifierOnPrivateBus, DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater)
+{
     QtMessageRecorder messages;
     notifier->notify(QStringLiteral("bob"), QStringLiteral("nobody listens"));
     ASSERT_TRUE(waitUntil([&] { return !notifier->isWaitingForService(); }));
@@ -243,7 +256,8 @@ TEST_F(DesktopNotifierOnPrivateBus,
     EXPECT_EQ(messages.messages(), QStringList());
 }
 
-TEST(DesktopNotifierWithoutBus, DoesNothingAndSaysNothing) {
+TEST(DesktopNotifierWithoutBus, DoesNothingAndSaysNothing)
+{
     // The session bus address points where no bus can be, so the real user
     // session is never reached from here.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
@@ -266,7 +280,8 @@ TEST(DesktopNotifierWithoutBus, DoesNothingAndSaysNothing) {
     EXPECT_EQ(messages.messages(), QStringList());
 }
 
-TEST(NotificationBodyMarkup, EscapesWhatAServiceWouldReadAsMarkup) {
+TEST(NotificationBodyMarkup, EscapesWhatAServiceWouldReadAsMarkup)
+{
     struct Case {
         QString plain;
         QString markup;

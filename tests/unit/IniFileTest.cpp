@@ -23,12 +23,14 @@ using test::writeFileBytes;
 
 namespace {
 
-QByteArray bytesOf(std::string_view text) {
+QByteArray bytesOf(std::string_view text)
+{
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Seeded, so every run sees the same garbage.
-QByteArray garbage(qsizetype size, unsigned seed) {
+QByteArray garbage(qsizetype size, unsigned seed)
+{
     std::mt19937 generator(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     QByteArray result(size, Qt::Uninitialized);
@@ -38,7 +40,8 @@ QByteArray garbage(qsizetype size, unsigned seed) {
 }
 
 // Comment lines that fill the file up to exactly `size` bytes.
-QByteArray commentPadding(qsizetype size) {
+QByteArray commentPadding(qsizetype size)
+{
     QByteArray padding;
     while (padding.size() + 80 < size)
         padding += ';' + QByteArray(78, 'x') + '\n';
@@ -50,7 +53,8 @@ class SettingsFile : public ::testing::Test {
 protected:
     QString path() const { return m_folder.filePath(QStringLiteral("tolvex.ini")); }
 
-    IniFile fileWith(const QByteArray& content) {
+    IniFile fileWith(const QByteArray& content)
+    {
         EXPECT_TRUE(writeFileBytes(path(), content));
         return IniFile(path());
     }
@@ -66,7 +70,8 @@ struct ReadCase {
     QString expected;
 };
 
-TEST_F(SettingsFile, ReadsTextsByTheClassicRules) {
+TEST_F(SettingsFile, ReadsTextsByTheClassicRules)
+{
     const QString fallback = QStringLiteral("fallback");
     const ReadCase cases[] = {
         {"a missing key gives the default", "[Common]\nPort=81\n", fallback},
@@ -114,7 +119,8 @@ struct IntegerCase {
     std::optional<qint32> expected;
 };
 
-TEST(SettingsIntegers, ReadDecimalAndHexadecimal) {
+TEST(SettingsIntegers, ReadDecimalAndHexadecimal)
+{
     const IntegerCase cases[] = {
         {u"0", 0},
         {u"1", 1},
@@ -175,7 +181,8 @@ struct BoolCase {
     bool whenDefaultTrue;
 };
 
-TEST_F(SettingsFile, ReadsBooleansAsIntegers) {
+TEST_F(SettingsFile, ReadsBooleansAsIntegers)
+{
     const BoolCase cases[] = {
         {"missing", "[Common]\n", false, true},
         {"1", "[Common]\nAlign=1\n", true, true},
@@ -201,7 +208,8 @@ TEST_F(SettingsFile, ReadsBooleansAsIntegers) {
     }
 }
 
-TEST_F(SettingsFile, GivesDefaultsForWhatCannotBeRead) {
+TEST_F(SettingsFile, GivesDefaultsForWhatCannotBeRead)
+{
     const QString section = QStringLiteral("Common");
     const QString nickname = QStringLiteral("Nickname");
     const QString fallback = QStringLiteral("fallback");
@@ -231,7 +239,8 @@ TEST_F(SettingsFile, GivesDefaultsForWhatCannotBeRead) {
         fallback);
 }
 
-TEST_F(SettingsFile, ReadsTheLinesBeforeBinaryGarbage) {
+TEST_F(SettingsFile, ReadsTheLinesBeforeBinaryGarbage)
+{
     const IniFile file =
         fileWith("[Common]\nNickname=bob\n" + garbage(4096, 7) + "\n[Common]\nPort=81\n");
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "bob");
@@ -243,7 +252,8 @@ TEST_F(SettingsFile, ReadsTheLinesBeforeBinaryGarbage) {
     EXPECT_TRUE(cut.readBool(QStringLiteral("Common"), QStringLiteral("Align"), true));
 }
 
-TEST_F(SettingsFile, ReadsOnlyTheWholeLinesOfTheFirstMebibyte) {
+TEST_F(SettingsFile, ReadsOnlyTheWholeLinesOfTheFirstMebibyte)
+{
     const QString section = QStringLiteral("Common");
     const QString port = QStringLiteral("Port");
     const QByteArray head = "[Common]\nNickname=bob\n";
@@ -274,7 +284,8 @@ TEST_F(SettingsFile, ReadsOnlyTheWholeLinesOfTheFirstMebibyte) {
     }
 }
 
-TEST_F(SettingsFile, CreatesAMissingFileWithTheKey) {
+TEST_F(SettingsFile, CreatesAMissingFileWithTheKey)
+{
     IniFile file(path());
     file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("bob"));
     EXPECT_EQ(fileBytes(path()), "[Common]\nNickname=bob\n");
@@ -284,7 +295,8 @@ TEST_F(SettingsFile, CreatesAMissingFileWithTheKey) {
     EXPECT_EQ(fileBytes(path()), "[Common]\nNickname=bob\nalign=0\nstay_on_top=1\n");
 }
 
-TEST_F(SettingsFile, ReadsBackWhatItWrites) {
+TEST_F(SettingsFile, ReadsBackWhatItWrites)
+{
     struct RoundTrip {
         QString written;
         QString readBack;
@@ -319,7 +331,8 @@ TEST_F(SettingsFile, ReadsBackWhatItWrites) {
     EXPECT_FALSE(file.readBool(QStringLiteral("Common"), QStringLiteral("align"), true));
 }
 
-TEST_F(SettingsFile, KeepsEverythingElseInTheFile) {
+TEST_F(SettingsFile, KeepsEverythingElseInTheFile)
+{
     const QByteArray original = "; Tolvex settings, shared by every user\n"
                                 "; of this machine\n"
                                 "\n"
@@ -373,7 +386,8 @@ TEST_F(SettingsFile, KeepsEverythingElseInTheFile) {
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("legacy"), {}), "J\u00F6rg");
 }
 
-TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment) {
+TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment)
+{
     IniFile file = fileWith("[Common]\nPort=81\n[Other\nNickname=old\n");
     file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("new"));
     const QByteArray once = fileBytes(path());
@@ -387,7 +401,8 @@ TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment) {
     EXPECT_EQ(fileBytes(path()), once);
 }
 
-TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone) {
+TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone)
+{
     IniFile file = fileWith("; only a note\n[Other]\nx=1\n; closing note\n");
     file.writeString(QStringLiteral("Common"), QStringLiteral("Port"), QStringLiteral("81"));
     const QByteArray written = fileBytes(path());
@@ -398,7 +413,8 @@ TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone) {
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Port"), {}), "81");
 }
 
-TEST_F(SettingsFile, KeepsTheSignatureAndTheFileMode) {
+TEST_F(SettingsFile, KeepsTheSignatureAndTheFileMode)
+{
     IniFile withSignature = fileWith("\xEF\xBB\xBF[Common]\nPort=80\n");
     withSignature.writeString(QStringLiteral("Common"), QStringLiteral("Port"),
                               QStringLiteral("81"));
@@ -413,7 +429,8 @@ TEST_F(SettingsFile, KeepsTheSignatureAndTheFileMode) {
     EXPECT_EQ(status.st_mode & 07777, 0666u);
 }
 
-TEST_F(SettingsFile, RefusesToWriteWhatItCouldNotReadWhole) {
+TEST_F(SettingsFile, RefusesToWriteWhatItCouldNotReadWhole)
+{
     struct Refusal {
         const char* what;
         QString target;
@@ -459,7 +476,8 @@ TEST_F(SettingsFile, RefusesToWriteWhatItCouldNotReadWhole) {
     EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("none"))));
 }
 
-TEST_F(SettingsFile, LosesNothingWhenTheSystemRefusesTheWrite) {
+TEST_F(SettingsFile, LosesNothingWhenTheSystemRefusesTheWrite)
+{
     const QByteArray original = "; note\n[Common]\nNickname=bob\nPort=80\n";
     IniFile file = fileWith(original);
     {

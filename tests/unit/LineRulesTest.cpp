@@ -23,7 +23,8 @@ const QStringList PublicStop = {QStringLiteral("*** REPEAT FLOOD PROTECTION ***"
                                 QStringLiteral("*** THAT WAS NOT TO SMART, WAS IT?"),
                                 QStringLiteral("*** Halted for 2 minutes.")};
 
-const char* nameOf(Action action) {
+const char* nameOf(Action action)
+{
     switch (action) {
     case Action::Ignore:
         return "Ignore";
@@ -54,41 +55,52 @@ struct Step {
     QString sent;
 };
 
-Step ignored() {
+Step ignored()
+{
     return {QString(), Action::Ignore, {}, {}};
 }
-Step cleared(const QString& line) {
+Step cleared(const QString& line)
+{
     return {line, Action::ClearTranscript, {}, {}};
 }
-Step fontChosen(const QString& line) {
+Step fontChosen(const QString& line)
+{
     return {line, Action::ChooseFont, {}, {}};
 }
-Step sentPrivately(const QString& line) {
+Step sentPrivately(const QString& line)
+{
     return {line, Action::SendPrivate, {QStringLiteral("<ann> ") + line}, line};
 }
-Step sentPublicly(const QString& line) {
+Step sentPublicly(const QString& line)
+{
     return {line, Action::SendPublic, {}, line};
 }
-Step heldInChat(const QString& line) {
+Step heldInChat(const QString& line)
+{
     return {line, Action::FloodStop, ChatStop, {}};
 }
-Step heldOnBoard(const QString& line) {
+Step heldOnBoard(const QString& line)
+{
     return {line, Action::FloodStop, PublicStop, {}};
 }
-Step msgCommand(const QString& line, const QString& echo, const QString& datagram) {
+Step msgCommand(const QString& line, const QString& echo, const QString& datagram)
+{
     return {line, Action::SendMsgCommand, {echo}, datagram};
 }
 
-std::vector<Step> times(int count, const Step& step) {
+std::vector<Step> times(int count, const Step& step)
+{
     return std::vector<Step>(count, step);
 }
 
-std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
+std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more)
+{
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
 }
 
-QString sentBy(const LineOutcome& outcome) {
+QString sentBy(const LineOutcome& outcome)
+{
     switch (outcome.action) {
     case Action::SendPrivate:
     case Action::SendPublic:
@@ -105,7 +117,8 @@ struct Script {
     std::vector<Step> steps;
 };
 
-template <typename Rules> void play(const Script& script) {
+template <typename Rules> void play(const Script& script)
+{
     Rules rules;
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         const Step& step = script.steps[i];
@@ -118,11 +131,13 @@ template <typename Rules> void play(const Script& script) {
     }
 }
 
-void PrintTo(const Script& script, std::ostream* out) {
+void PrintTo(const Script& script, std::ostream* out)
+{
     *out << script.name;
 }
 
-std::string scriptName(const testing::TestParamInfo<Script>& param) {
+std::string scriptName(const testing::TestParamInfo<Script>& param)
+{
     return param.param.name;
 }
 
@@ -134,7 +149,8 @@ const QString Clear = QStringLiteral("/clear");
 
 class ChatLines : public testing::TestWithParam<Script> {};
 
-TEST_P(ChatLines, DoWhatTheUserExpects) {
+TEST_P(ChatLines, DoWhatTheUserExpects)
+{
     play<ChatLineRules>(GetParam());
 }
 
@@ -186,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PublicLines : public testing::TestWithParam<Script> {};
 
-TEST_P(PublicLines, DoWhatTheUserExpects) {
+TEST_P(PublicLines, DoWhatTheUserExpects)
+{
     play<PublicLineRules>(GetParam());
 }
 
@@ -226,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                 heldOnBoard(Clear)}}),
     scriptName);
 
-TEST(ChatLineRules, RecordsEveryNonEmptyLineInTurnStartingAgainAfterTheFifth) {
+TEST(ChatLineRules, RecordsEveryNonEmptyLineInTurnStartingAgainAfterTheFifth)
+{
     // What the five slots hold, and which slot is next, after each line.
     struct Expected {
         QString line;
@@ -251,7 +269,8 @@ TEST(ChatLineRules, RecordsEveryNonEmptyLineInTurnStartingAgainAfterTheFifth) {
     }
 }
 
-TEST(ChatLineRules, KeepsTheLinesAtAStop) {
+TEST(ChatLineRules, KeepsTheLinesAtAStop)
+{
     ChatLineRules rules;
     for (int i = 0; i < 5; ++i)
         rules.enter(A, Ann);
@@ -259,7 +278,8 @@ TEST(ChatLineRules, KeepsTheLinesAtAStop) {
     EXPECT_EQ(rules.recent().RecentCount(), 5);
 }
 
-TEST(PublicLineRules, EmptiesEverySlotAtAStopButKeepsTheNextSlot) {
+TEST(PublicLineRules, EmptiesEverySlotAtAStopButKeepsTheNextSlot)
+{
     struct Case {
         std::vector<QString> lines;
         int next;
@@ -287,13 +307,15 @@ struct SplitCase {
     std::optional<MsgCommand> command;
 };
 
-void PrintTo(const SplitCase& splitCase, std::ostream* out) {
+void PrintTo(const SplitCase& splitCase, std::ostream* out)
+{
     *out << splitCase.name;
 }
 
 class MsgSplit : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(MsgSplit, CutsNicknameAndText) {
+TEST_P(MsgSplit, CutsNicknameAndText)
+{
     const std::optional<MsgCommand> command = splitMsgCommand(GetParam().line);
     ASSERT_EQ(command.has_value(), GetParam().command.has_value());
     if (command) {

@@ -252,8 +252,9 @@ TEST(Tncq, ASecondCopyOnTheSameMachineSaysSoAndRunsWithoutReceiving)
     EXPECT_TRUE(first.ncq.isListening());
     EXPECT_FALSE(second.ncq.isListening());
     EXPECT_TRUE(first.dialogs.boxes.isEmpty());
-    EXPECT_EQ(second.dialogs.messages(),
-              QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
+    EXPECT_EQ(
+        second.dialogs.messages(),
+        QStringList{"error initializing.: Error!\n\ronly one instance of Tolvex is allowed!"});
 
     first.ncq.Loaded();
     second.ncq.Loaded();

@@ -15,11 +15,13 @@ struct BodyCase {
     QString body;
 };
 
-void PrintTo(const BodyCase& bodyCase, std::ostream* out) {
+void PrintTo(const BodyCase& bodyCase, std::ostream* out)
+{
     *out << bodyCase.name;
 }
 
-QString repeated(const QString& piece, int count) {
+QString repeated(const QString& piece, int count)
+{
     QString result;
     for (int i = 0; i < count; ++i)
         result += piece;
@@ -37,7 +39,8 @@ const QString Ellipsis = QStringLiteral("…");
 
 class NotificationBody : public testing::TestWithParam<BodyCase> {};
 
-TEST_P(NotificationBody, ShowsHowTheLineBegins) {
+TEST_P(NotificationBody, ShowsHowTheLineBegins)
+{
     const NotificationText text =
         privateMessageNotification(QStringLiteral("bob"), GetParam().text);
     EXPECT_EQ(text.summary, QStringLiteral("bob"));
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                  repeated(QStringLiteral("x"), 78) + Ellipsis}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(NotificationSummary, IsTheSendersNicknameAsItIs) {
+TEST(NotificationSummary, IsTheSendersNicknameAsItIs)
+{
     EXPECT_EQ(
         privateMessageNotification(QStringLiteral("<Ann & Co>"), QStringLiteral("hi")).summary,
         QStringLiteral("<Ann & Co>"));

@@ -20,7 +20,8 @@ using test::writeFileBytes;
 
 namespace tolvex {
 // Lets GoogleTest show the values when a comparison fails.
-void PrintTo(const StoredSettings& s, std::ostream* out) {
+void PrintTo(const StoredSettings& s, std::ostream* out)
+{
     *out << "{nickname \"" << s.nickname.toStdString() << "\", align " << s.align << ", busy \""
          << s.busyMessage.toStdString() << "\", stay on top " << s.stayOnTop << ", port \""
          << s.port.toStdString() << "\"}";
@@ -32,7 +33,8 @@ namespace {
 const QString Computer = QStringLiteral("DESK 7");
 
 // What the options dialog applies when it finds nothing in the file.
-StoredSettings defaults() {
+StoredSettings defaults()
+{
     return {Computer, true, QStringLiteral("User is busy"), false, QStringLiteral("80")};
 }
 
@@ -40,7 +42,8 @@ class StoredSettingsFile : public ::testing::Test {
 protected:
     QString path() const { return m_folder.filePath(QStringLiteral("tolvex.ini")); }
 
-    StoredSettings readFrom(const QByteArray& content) {
+    StoredSettings readFrom(const QByteArray& content)
+    {
         EXPECT_TRUE(writeFileBytes(path(), content));
         return StoredSettings::read(path(), Computer);
     }
@@ -48,7 +51,8 @@ protected:
     QTemporaryDir m_folder;
 };
 
-TEST(SettingsKeys, FormOneTableInTheDialogsOrder) {
+TEST(SettingsKeys, FormOneTableInTheDialogsOrder)
+{
     using namespace settings;
     EXPECT_STREQ(Section, "Common");
     struct Row {
@@ -76,7 +80,8 @@ TEST(SettingsKeys, FormOneTableInTheDialogsOrder) {
     EXPECT_FALSE(StayOnTop.booleanDefault());
 }
 
-TEST_F(StoredSettingsFile, WithoutAFileEverythingHasItsDefault) {
+TEST_F(StoredSettingsFile, WithoutAFileEverythingHasItsDefault)
+{
     EXPECT_EQ(StoredSettings::read(path(), Computer), defaults());
     EXPECT_FALSE(QFileInfo::exists(path())); // reading creates nothing
 }
@@ -87,7 +92,8 @@ struct ReadCase {
     StoredSettings expected;
 };
 
-TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules) {
+TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules)
+{
     const StoredSettings d = defaults();
     const auto with = [&](auto change) {
         StoredSettings s = d;
@@ -135,7 +141,8 @@ TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules) {
     }
 }
 
-TEST_F(StoredSettingsFile, BadFilesGiveDefaultsForWhatCannotBeRead) {
+TEST_F(StoredSettingsFile, BadFilesGiveDefaultsForWhatCannotBeRead)
+{
     const StoredSettings d = defaults();
     EXPECT_EQ(readFrom({}), d);
     EXPECT_EQ(readFrom(QByteArray(4096, '\xFF')), d);
@@ -160,7 +167,8 @@ TEST_F(StoredSettingsFile, BadFilesGiveDefaultsForWhatCannotBeRead) {
     EXPECT_EQ(StoredSettings::read(path(), Computer), d);
 }
 
-TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder) {
+TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
+{
     ASSERT_TRUE(writeFileBytes(path(), "[Common]\nBusyMsg=Out to lunch\n"));
     IniFile file(path());
     const StoredSettings values{"ann", false, "Typed but never stored", true, "8080"};
@@ -179,7 +187,8 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder) {
     EXPECT_EQ(StoredSettings::read(path(), Computer).busyMessage, "User is busy");
 }
 
-TEST_F(StoredSettingsFile, AFailedWriteKeepsTheKeysBeforeItAndStopsTheRest) {
+TEST_F(StoredSettingsFile, AFailedWriteKeepsTheKeysBeforeItAndStopsTheRest)
+{
     const QByteArray original = "[Common]\nBusyMsg=Out\n";
     const StoredSettings values{"ann", false, "Out", true, "8080"};
 

@@ -31,11 +31,13 @@ const QString ProgramCaption = QStringLiteral(PROGRAM_CAPTION);
 const QString UnknownVersionText = QStringLiteral("Version unknown Build unknown");
 
 // A record no reader would make up, to see that a failed read leaves it alone.
-FixedFileInfo untouchedRecord() {
+FixedFileInfo untouchedRecord()
+{
     return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 }
 
-TEST(VersionInfo, ReadsTheRecordOfTheProgramFile) {
+TEST(VersionInfo, ReadsTheRecordOfTheProgramFile)
+{
     for (const QString& program :
          {QStringLiteral("/proc/self/exe"), QCoreApplication::applicationFilePath()}) {
         SCOPED_TRACE(program.toStdString());
@@ -54,7 +56,8 @@ TEST(VersionInfo, ReadsTheRecordOfTheProgramFile) {
     EXPECT_EQ(mainWindowCaption(GetVersionString()), ProgramCaption);
 }
 
-TEST(VersionInfo, FollowsTheRecordInTheFileNotTheOneBuiltIn) {
+TEST(VersionInfo, FollowsTheRecordInTheFileNotTheOneBuiltIn)
+{
     // A program built with a record of its own: 12.65535.0.4242.
     const QString probe = QStringLiteral(VERSION_PROBE);
     FixedFileInfo record;
@@ -65,7 +68,8 @@ TEST(VersionInfo, FollowsTheRecordInTheFileNotTheOneBuiltIn) {
     EXPECT_EQ(mainWindowCaption(GetVersionString(probe)), "Tolvex, Build 4242");
 }
 
-TEST(VersionInfo, CaptionTakesTheTextFromItsFirstBuild) {
+TEST(VersionInfo, CaptionTakesTheTextFromItsFirstBuild)
+{
     const std::pair<QString, QString> cases[] = {
         {"Version 2.1.6 Build 358", "Tolvex, Build 358"},
         {UnknownVersionText, "Tolvex, Build unknown"},
@@ -98,7 +102,8 @@ struct ElfImage {
     // Where the payload lies in the file, whatever the headers say.
     qint64 namesAt = 0, recordAt = 0, tableAt = 0;
 
-    static ElfImage make(bool wide, bool bigEndian) {
+    static ElfImage make(bool wide, bool bigEndian)
+    {
         ElfImage image;
         image.wide = wide;
         image.bigEndian = bigEndian;
@@ -117,7 +122,8 @@ struct ElfImage {
         return image;
     }
 
-    QByteArray bytes() const {
+    QByteArray bytes() const
+    {
         const qint64 headerSize = wide ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
         const qint64 entrySize = wide ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
         QByteArray file(tableAt + 3 * entrySize, '\0');
@@ -172,14 +178,16 @@ struct ElfImage {
 
 class VersionFiles : public ::testing::Test {
 protected:
-    QString write(const QByteArray& bytes) {
+    QString write(const QByteArray& bytes)
+    {
         const QString path = m_folder.filePath(QStringLiteral("file%1").arg(m_count++));
         EXPECT_TRUE(writeFileBytes(path, bytes));
         return path;
     }
 
     // False, the record untouched, and the text for an unknown version.
-    void expectNoRecord(const QString& path) {
+    void expectNoRecord(const QString& path)
+    {
         FixedFileInfo record = untouchedRecord();
         EXPECT_FALSE(GetFixedFileInfo(path, record));
         EXPECT_EQ(record, untouchedRecord());
@@ -190,7 +198,8 @@ protected:
     int m_count = 0;
 };
 
-TEST_F(VersionFiles, ReadsEitherClassAndByteOrder) {
+TEST_F(VersionFiles, ReadsEitherClassAndByteOrder)
+{
     for (bool wide : {true, false}) {
         for (bool bigEndian : {false, true}) {
             SCOPED_TRACE(testing::Message() << (wide ? "64" : "32") << " bit, "
@@ -205,7 +214,8 @@ TEST_F(VersionFiles, ReadsEitherClassAndByteOrder) {
     }
 }
 
-TEST_F(VersionFiles, FindsNoRecordInSpoiledFiles) {
+TEST_F(VersionFiles, FindsNoRecordInSpoiledFiles)
+{
     struct Spoiled {
         const char* what;
         std::function<void(ElfImage&)> spoil;
@@ -249,7 +259,8 @@ TEST_F(VersionFiles, FindsNoRecordInSpoiledFiles) {
     }
 }
 
-TEST_F(VersionFiles, FindsNoRecordInWhatIsNoProgramWithOne) {
+TEST_F(VersionFiles, FindsNoRecordInWhatIsNoProgramWithOne)
+{
     expectNoRecord(m_folder.filePath(QStringLiteral("missing")));
     expectNoRecord(m_folder.path());
     expectNoRecord(write({}));
@@ -262,7 +273,8 @@ TEST_F(VersionFiles, FindsNoRecordInWhatIsNoProgramWithOne) {
     expectNoRecord(QStringLiteral(PROGRAM_WITHOUT_RECORD));
 }
 
-TEST_F(VersionFiles, FindsNoRecordInATruncatedProgram) {
+TEST_F(VersionFiles, FindsNoRecordInATruncatedProgram)
+{
     const QByteArray probe = fileBytes(QStringLiteral(VERSION_PROBE));
     ASSERT_GT(probe.size(), 1024);
     const QString whole = write(probe);

@@ -22,7 +22,8 @@ class VersionName : public ::testing::TestWithParam<VersionCase> {};
 
 } // namespace
 
-TEST_P(VersionName, NamesThePlatformAndOnlyNtFiveOffersTranslucency) {
+TEST_P(VersionName, NamesThePlatformAndOnlyNtFiveOffersTranslucency)
+{
     const FakeSystemVersion version(GetParam().platform, GetParam().major);
     EXPECT_EQ(GetWindowsVersionName(&version).toStdString(), GetParam().name);
     EXPECT_EQ(translucencySupported(&version), GetParam().translucent);
@@ -40,12 +41,14 @@ INSTANTIATE_TEST_SUITE_P(Translucency, VersionName,
                                            VersionCase{-1, 0, " 0", false},
                                            VersionCase{2, -5, "Windows NT -5", false}));
 
-TEST(Translucency, NoVersionRecordMeansNoTranslucency) {
+TEST(Translucency, NoVersionRecordMeansNoTranslucency)
+{
     EXPECT_EQ(GetWindowsVersionName(nullptr).toStdString(), " 0");
     EXPECT_FALSE(translucencySupported(nullptr));
 }
 
-TEST(Translucency, IsNotOfferedWhereNoWindowIsShown) {
+TEST(Translucency, IsNotOfferedWhereNoWindowIsShown)
+{
     // The tests run on the offscreen platform, which has no window system.
     const WindowSystemVersion version;
     EXPECT_FALSE(translucencySupported(&version));

@@ -161,7 +161,8 @@ TEST(Compose, EveryComposedTextParsesBackToItsFields)
         {wire::awayText("ann", "bob", text), Kind::Away, {"ann", "bob", text}},
         {wire::errorText("ann", "bob", text), Kind::Error, {"ann", "bob", text}},
         {wire::askWebText("ann", "bob"), Kind::AskWeb, {"ann", "bob"}},
-        {wire::webAddressText("ann", "bob", "http://1.2.3.4:80/"), Kind::GetWeb,
+        {wire::webAddressText("ann", "bob", "http://1.2.3.4:80/"),
+         Kind::GetWeb,
          {"ann", "bob", "http://1.2.3.4:80/"}},
     };
     for (const Case& c : cases) {
@@ -183,7 +184,9 @@ TEST(WireText, Utf8GoesOutAndValidUtf8ComesBack)
 TEST(WireText, InvalidUtf8IsReadAsWindows1252)
 {
     // "Grüße €" as an older peer writes it in its ANSI code page.
-    EXPECT_EQ(wire::decodeText("Gr\xFC\xDF" "e \x80"), QStringLiteral("Grüße €"));
+    EXPECT_EQ(wire::decodeText("Gr\xFC\xDF"
+                               "e \x80"),
+              QStringLiteral("Grüße €"));
     EXPECT_EQ(wire::decodeText("\x93quoted\x94"), QStringLiteral("“quoted”"));
     // The bytes Windows-1252 leaves undefined keep their code point.
     EXPECT_EQ(wire::decodeText("\x81"), QString(QChar(0x81)));
