@@ -303,8 +303,14 @@ void TFrmMain::buildPages()
     m_panel1 = new QLabel(StatComp);
     m_panel1->setObjectName(QStringLiteral("StatCompPanel1"));
     m_panel1->setMinimumWidth(50);
-    for (QLabel* panel : {m_panel0, m_panel1})
+    // Sunken panels that use the whole height of the bar, so that nothing
+    // below the base line of the text is cut off.
+    StatComp->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (QLabel* panel : {m_panel0, m_panel1}) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setContentsMargins(2, 0, 2, 0);
+        panel->setFixedHeight(17);
+    }
     StatComp->addWidget(m_panel0);
     StatComp->addWidget(m_panel1, 1);
 
