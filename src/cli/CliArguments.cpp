@@ -341,8 +341,8 @@ Example:
         return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] msg NICK TEXT...
 
 Sends TEXT privately to the user NICK, as "privmsg://OWN+NICK:TEXT". Every
-copy on the network receives it; only NICK's copy (letter case of A-Z does
-not matter) shows it. Nothing tells whether NICK is there.
+copy on the network receives it; only NICK's copy (letter case does not
+matter) shows it. Nothing tells whether NICK is there.
 
 Options:
   --nick NAME   send as NAME (default: this computer's name)

@@ -2,7 +2,6 @@
 #include "Presence.h"
 
 #include "messaging/BaseNcq.h"
-#include "messaging/WireFormat.h"
 
 namespace tolvex::cli {
 
@@ -17,11 +16,12 @@ Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
             m_ncq.SendJoin(m_ncq.UserAway() ? 1 : 0);
     };
 
-    // Private messages reach us whatever the letter case of A to Z in the
-    // addressee; while away, each one is answered with the busy text.
+    // Private messages reach us whatever the letter case of the addressee,
+    // accented letters included, as they reach the desktop program; while
+    // away, each one is answered with the busy text.
     m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
         if (m_online && m_ncq.UserAway() &&
-            wire::equalsIgnoringAsciiCase(Destination, m_ncq.UserNick()))
+            QString::compare(Destination, m_ncq.UserNick(), Qt::CaseInsensitive) == 0)
             m_ncq.SendAway(Source, m_busyText);
     };
 

@@ -118,6 +118,29 @@ TEST(Presence, AnswersWithItsOwnBusyText)
               QStringList{"away://alpha+bob:at lunch: back at 2 + coffee"});
 }
 
+TEST(Presence, AnswersMessagesToItsNameInAnyLetterCaseLikeTheDesktopProgram)
+{
+    struct Case {
+        const char* addressee;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"Zoë", true}, {"zoë", true}, {"ZOË", true}, {"zoË", true}, {"Zoe", false}, {"Zoë ", false},
+    };
+    for (const Case& c : cases) {
+        OnlineAlpha alpha;
+        alpha.ncq.SetUserNick(QStringLiteral("Zoë"));
+        alpha.presence.start(true);
+        alpha.hub.clearTraffic();
+        const QStringList expected =
+            c.answered ? QStringList{QStringLiteral("away://Zoë+bob:User is busy")} : QStringList{};
+        EXPECT_EQ(alpha.answersTo({QStringLiteral("privmsg://bob+") +
+                                   QString::fromUtf8(c.addressee) + QStringLiteral(":hi")}),
+                  expected)
+            << c.addressee;
+    }
+}
+
 TEST(Presence, SaysWhenAKillEndedIt)
 {
     OnlineAlpha alpha;
