@@ -27,7 +27,7 @@ extern "C" void writeSignalNumber(int signalNumber)
 } // namespace
 
 SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
-    : QObject(parent), m_signals(signalNumbers)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0)
         throw std::runtime_error("cannot create the socket pair for signals");
@@ -39,8 +39,15 @@ SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : m_signals)
+    for (int signalNumber : signalNumbers) {
+        // A signal that was ignored when the program started stays ignored:
+        // whoever started it asked for that (nohup, a script's background job).
+        struct sigaction previous = {};
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signalNumber, &action, nullptr);
+        m_signals << signalNumber;
+    }
 }
 
 SignalPipe::~SignalPipe()

@@ -12,7 +12,8 @@ namespace tolvex {
 
 /// Turns Unix signals into a Qt signal on the event loop. The handler only
 /// writes the signal's number into a socket pair (the one thing a handler may
-/// safely do); the event loop reads it and emits received(). One per process.
+/// safely do); the event loop reads it and emits received(). Signals that were
+/// ignored when the program started are left ignored. One per process.
 class SignalPipe : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ private:
 
     int m_fds[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
-    QList<int> m_signals;
+    QList<int> m_signals; ///< the signals this pipe handles
 };
 
 } // namespace tolvex

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # `online` as a peer sees it: its join, its busy replies while away, its quit
-# when stopped (SIGTERM, Ctrl-C, --seconds) or killed from the network.
+# when stopped (SIGTERM, Ctrl-C, --seconds) or killed from the network, and
+# none on a hang-up that nohup ignores.
 # shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
@@ -51,15 +52,32 @@ expect_line "$seen" "$quit" 2
     fail "online said on a kill: $(cat "$Work/alpha.err")"
 
 step "Ctrl-C sends the quit"
+# Started as a terminal starts a program, in a process group of its own: a
+# script's background jobs ignore Ctrl-C, and online leaves that as it is.
+set -m
 start alpha online >"$Work/alpha.out" 2>"$Work/alpha.err"
 alpha=$Started
+set +m
 expect_line "$seen" 'join status="0" Source="alpha"' 2
 kill -INT "$alpha"
 wait "$alpha" || fail "online ended with status $? after SIGINT"
 expect_line "$seen" "$quit" 3
 
+step "a hang-up ignored from the start (nohup) leaves it online"
+"$LAN" exec "$LanId" alpha -- nohup "$CLI" online >"$Work/alpha.out" 2>"$Work/alpha.err" &
+alpha=$!
+expect_line "$seen" 'join status="0" Source="alpha"' 3
+kill -HUP "$alpha"
+cli bravo raw "probe://" || fail "raw failed"
+expect_line "$seen" 'join status="0" Source="alpha"' 4
+process_ended "$alpha" && fail "online ended on a hang-up that nohup ignores"
+[ "$(count_of "$seen" "$quit")" -eq 3 ] || fail "online said goodbye on an ignored hang-up"
+kill -TERM "$alpha"
+wait "$alpha" || fail "online ended with status $? after SIGTERM"
+expect_line "$seen" "$quit" 4
+
 step "--seconds ends it with its quit"
 cli alpha online --seconds 0.5 >"$Work/alpha.out" 2>"$Work/alpha.err" || fail "online --seconds failed"
-expect_line "$seen" "$quit" 4
+expect_line "$seen" "$quit" 5
 [ ! -s "$Work/bravo.err" ] || fail "listen wrote to stderr: $(cat "$Work/bravo.err")"
 echo "PASS"
