@@ -57,6 +57,15 @@ grep -qxF "[alpha] I am alpha" "$Work/run.out" && grep -qxF "[bravo] I am bravo"
     fail "run printed: $(cat "$Work/run.out")"
 expect_clean "$(cat "$Work/id")"
 
+step "run: every host, started at once, gets the caller's X cookie"
+xauth -f "$Work/Xauthority" add :7 MIT-MAGIC-COOKIE-1 0123456789abcdef0123456789abcdef 2>/dev/null ||
+    fail "cannot write an X cookie"
+DISPLAY=:7 XAUTHORITY=$Work/Xauthority "$LAN" run 8 -- sh -c \
+    'xauth -f "$XAUTHORITY" list | grep -c 0123456789abcdef' >"$Work/run.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] && [ "$(grep -cx '\[[a-z]*\] 1' "$Work/run.out")" -eq 8 ] &&
+    [ "$(wc -l <"$Work/run.out")" -eq 8 ] || fail "run with a display printed: $(cat "$Work/run.out")"
+
 step "run: a failing host"
 "$LAN" run 3 -- sh -c 'echo "$LAN_ID" >"$0"; [ "$LAN_HOST" = alpha ] || exit "$((LAN_INDEX + 2))"' \
     "$Work/id" >/dev/null
