@@ -41,16 +41,19 @@ kill -TERM "$listener"
 wait "$listener"
 who_sees $'alpha\taway'
 
-step "a kill for another letter case leaves it running"
-cli bravo raw kill://ALPHA || fail "raw failed"
-sleep 0.5
-kill -0 "$desktop" 2>/dev/null || fail "the desktop program ended on kill://ALPHA"
-who_sees $'alpha\taway'
-
-step "a kill for its nickname makes it say goodbye"
+step "a kill for another letter case leaves it online"
 start bravo listen >"$Work/bravo-listen.out" 2>&1
 listener=$Started
 wait_listening bravo
+cli bravo raw kill://ALPHA || fail "raw failed"
+cli bravo raw probe:// || fail "raw failed"
+# Datagrams are handled in order: once the answer to the probe is here, so
+# would be a goodbye for the kill.
+expect_line "$Work/bravo-listen.out" 'join status="1" Source="alpha"'
+! contains "$Work/bravo-listen.out" 'quit Source="alpha"' ||
+    fail "the desktop program said goodbye on kill://ALPHA"
+
+step "a kill for its nickname makes it say goodbye"
 cli bravo raw kill://alpha || fail "raw failed"
 expect_line "$Work/bravo-listen.out" 'quit Source="alpha"'
 kill -TERM "$listener"
