@@ -3,6 +3,7 @@
 
 #include "messaging/WireFormat.h"
 
+#include <QCollator>
 #include <QListWidgetItem>
 
 namespace tolvex {
@@ -26,8 +27,18 @@ bool nicknamesMatch(const QString& a, const QString& b)
 
 bool nicknameSortsBefore(const QString& a, const QString& b)
 {
-    const int order = QString::compare(a, b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.localeAwareCompare(b) < 0;
+    // The user's own language decides, as it does for a desktop's list
+    // controls: a German user finds "Ärger" among the a's. Without a language
+    // (the C locale) this is the order of the characters.
+    thread_local QCollator collator;
+    if (collator.locale() != QLocale())
+        collator = QCollator(QLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    int order = collator.compare(a, b);
+    // Names that differ only in letter case still keep one order.
+    if (order == 0)
+        order = a.localeAwareCompare(b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 } // namespace tolvex

@@ -25,8 +25,9 @@ void setPeerState(QListWidgetItem* item, PeerState state);
 /// conversation windows are matched to their partners.
 bool nicknamesMatch(const QString& a, const QString& b);
 
-/// The order of the peer list and the query list: ignoring letter case, as a
-/// desktop's list controls sort their captions.
+/// The order of the peer list and the query list: the collation of the user's
+/// language, ignoring letter case, as a desktop's list controls sort their
+/// captions.
 bool nicknameSortsBefore(const QString& a, const QString& b);
 
 } // namespace tolvex

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
+#include "QtPrinters.h"
 #include "TestUser.h"
 
 #include "app/FrmMain.h"
@@ -360,6 +361,34 @@ TEST_F(Subnet, TheListSortsCaptionsIgnoringCaseAndTheBoardListKeepsThemWhole)
     EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers),
               (QStringList{"Al, the 2nd", "ann", "bob", "carl", "Zoe"}));
     EXPECT_EQ(ann.main().statusPanelText(0), "5 Computers");
+}
+
+TEST_F(Subnet, TheListSortsCaptionsByTheUsersLanguage)
+{
+    struct Case {
+        QLocale language;
+        QStringList expectedPeers;
+    };
+    const Case cases[] = {
+        // A German user finds the accented names among their letters.
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"ann=1", "Ärger=1", "bob=1", "Émile=1", "eve=1", "Zoe=1"}},
+        {QLocale(QLocale::French, QLocale::France),
+         {"ann=1", "Ärger=1", "bob=1", "Émile=1", "eve=1", "Zoe=1"}},
+        // Without a language: the order of the characters, letter case ignored.
+        {QLocale::c(), {"ann=1", "bob=1", "eve=1", "Zoe=1", "Ärger=1", "Émile=1"}},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.name().toStdString());
+        QLocale::setDefault(c.language);
+        TestUser ann(hub, QStringLiteral("ann"));
+        settle(hub);
+        for (const char* nick : {"Zoe", "Émile", "bob", "Ärger", "eve"})
+            inject(QStringLiteral("join://") + QString::fromUtf8(nick) + QStringLiteral(":0"));
+        EXPECT_EQ(ann.peers(), c.expectedPeers);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
