@@ -307,6 +307,8 @@ void TFrmMain::buildPages()
     // below the base line of the text is cut off.
     StatComp->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (QLabel* panel : {m_panel0, m_panel1}) {
+        // A nickname is shown as it is written, never taken for markup.
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setContentsMargins(2, 0, 2, 0);
         panel->setFixedHeight(17);

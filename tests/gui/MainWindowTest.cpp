@@ -10,7 +10,9 @@
 #include "messaging/LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,6 +61,24 @@ TEST(StartUp, ThreeCopiesListEveryNicknameIncludingTheirOwn)
                   (QStringList{"ann", "bob", "Cid"}));
     }
     EXPECT_EQ(bob.main().statusPanelText(1), "bob");
+}
+
+TEST(StartUp, TheStatusBarShowsTheNicknameAsItIsWritten)
+{
+    // Nicknames are plain text; none is taken for markup.
+    for (const char* nickname : {"<b>ann</b>", "tom&lt;3", "x<i>y</i>", "<!DOCTYPE>"}) {
+        SCOPED_TRACE(nickname);
+        LoopbackHub hub;
+        TestUser user(hub, QStringLiteral("pc"), {},
+                      QStringLiteral("[Common]\nNickname=") + QString::fromUtf8(nickname) + u'\n');
+        settle(hub);
+        auto* panel = user.find<QLabel>(QStringLiteral("StatCompPanel1"));
+        ASSERT_NE(panel, nullptr);
+        // What is read out is what is shown.
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(panel);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(QAccessible::Name), QString::fromUtf8(nickname));
+    }
 }
 
 namespace {
