@@ -33,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tolvex {
 
@@ -416,31 +417,59 @@ void TFrmMain::applyPlacement()
     if (!m_alignedRight || !isVisible())
         return;
     const QRect available = screen()->availableGeometry();
-    // The frame the window system puts around the window counts as part of it.
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int frameWidth = frame.width() - inner.width();
-    const int frameHeight = frame.height() - inner.height();
-    const int width = inner.width();
-    const int height = available.height() - frameHeight;
+    // The frame the window system puts around the window counts as part of
+    // it. A window manager adds its frame only after the window is shown; the
+    // window is then placed again once the frame is known (see moveEvent).
+    m_placedFrame = frameAround();
+    const int width = geometry().width();
+    const int height = available.height() - (m_placedFrame.top() + m_placedFrame.bottom());
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(width, height);
     if (!m_resizable)
         setFixedSize(width, height);
-    move(available.right() + 1 - (width + frameWidth), available.top());
+    const QPoint place(available.right() + 1 -
+                           (width + m_placedFrame.left() + m_placedFrame.right()),
+                       available.top());
+    move(place);
+    // Asked of the window system by its frame as well, so that a window
+    // manager that has not framed it yet puts its frame there, not the inside
+    // with the frame above the screen.
+    windowHandle()->setFramePosition(place);
+}
+
+void TFrmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_alignedRight && frameAround() != m_placedFrame)
+        applyPlacement();
+}
+
+QMargins TFrmMain::frameAround() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_alignedRight) {
-        applyPlacement();
-    } else if (!m_placedOnce) {
+    if (!m_alignedRight && !m_placedOnce) {
         const QRect available = screen()->availableGeometry();
         move(available.center() - rect().center());
     }
     m_placedOnce = true;
+}
+
+void TFrmMain::setVisible(bool visible)
+{
+    QMainWindow::setVisible(visible);
+    // Docked once it is on the screen: placing it earlier would be undone by
+    // the showing itself.
+    if (visible)
+        applyPlacement();
 }
 
 void TFrmMain::showOwnNickname()

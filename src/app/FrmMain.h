@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 
 #include <cstdint>
@@ -129,9 +130,12 @@ public:
     /// A frame the user can resize (true) or a fixed one (false).
     void setResizableFrame(bool resizable);
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildMenu();
@@ -143,6 +147,8 @@ private:
     void LstNetworkChange();
     void attachHandlers();
     void applyPlacement();
+    /// The window system's frame around the window (none until it is framed).
+    QMargins frameAround() const;
     TFrmChat* createChatWindow(const QString& nick);
     void showChatWindow(TFrmChat* window);
     void addQueryEntry(const QString& nick);
@@ -154,6 +160,8 @@ private:
     QLabel* m_panel1 = nullptr;
     QPointer<QMenu> m_peerPopup;
     bool m_placedOnce = false;
+    /// The frame around the window when it was last docked.
+    QMargins m_placedFrame;
     bool m_alignedRight = false;
     bool m_resizable = false;
 };

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The main window docked at the right edge of the screen on a real window
+// system, where a window manager frames the window only after it is shown.
+// Run by under_window_manager.sh on a virtual display with a window manager.
+#include "EventLoop.h"
+#include "TestUser.h"
+
+#include "app/FrmMain.h"
+#include "messaging/LoopbackHub.h"
+#include "settings/FrmOptions.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <functional>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+namespace {
+
+/// The whole window, frame included, stands against the right edge of the
+/// screen's available area, from its top to its bottom.
+bool dockedRight(const QWidget& window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    return frame.right() == available.right() && frame.top() == available.top() &&
+           frame.bottom() == available.bottom();
+}
+
+bool framed(const QWidget& window)
+{
+    return window.frameGeometry() != window.geometry();
+}
+
+std::string placeOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect available = window.screen()->availableGeometry();
+    return "frame " + std::to_string(frame.left()) + "," + std::to_string(frame.top()) + " to " +
+           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) +
+           ", available area to " + std::to_string(available.right()) + "," +
+           std::to_string(available.bottom());
+}
+
+struct DockingCase {
+    const char* what;
+    /// What the user does after the program has started docked.
+    std::function<void(TestUser&)> act;
+};
+
+} // namespace
+
+TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    const DockingCase cases[] = {
+        {"at start", [](TestUser&) {}},
+        {"after ticking stay on top, which shows the window anew",
+         [](TestUser& user) { user.app().FrmOptions->ChkStay->click(); }},
+        {"after releasing it, moving it away and docking it again",
+         [](TestUser& user) {
+             user.app().FrmOptions->ChkAlign->click();
+             user.main().move(40, 30);
+             user.app().FrmOptions->ChkAlign->click();
+         }},
+    };
+    for (const DockingCase& docking : cases) {
+        SCOPED_TRACE(docking.what);
+        LoopbackHub hub;
+        // No settings file: the window starts docked.
+        TestUser ann(hub, QStringLiteral("ann"));
+        TFrmMain& main = ann.main();
+        ASSERT_TRUE(waitUntil([&] { return framed(main); }, 10000))
+            << "no window manager framed the main window";
+        docking.act(ann);
+        EXPECT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
+            << placeOf(main);
+    }
+}
