@@ -300,10 +300,12 @@ void TFrmMain::buildPages()
     StatComp->setSizeGripEnabled(false);
     m_panel0 = new QLabel(QStringLiteral("9000 Computers"), StatComp);
     m_panel0->setObjectName(QStringLiteral("StatCompPanel0"));
-    m_panel0->setFixedWidth(85);
+    // 85 wide, or wider where the desktop's face needs more for the count.
+    m_panel0->setMinimumWidth(85);
     m_panel1 = new QLabel(StatComp);
     m_panel1->setObjectName(QStringLiteral("StatCompPanel1"));
-    m_panel1->setMinimumWidth(50);
+    // The nickname takes the rest of the bar, 50 or so, and never more.
+    m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Sunken panels that use the whole height of the bar, so that nothing
     // below the base line of the text is cut off.
     StatComp->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));

@@ -63,6 +63,31 @@ TEST(StartUp, ThreeCopiesListEveryNicknameIncludingTheirOwn)
     EXPECT_EQ(bob.main().statusPanelText(1), "bob");
 }
 
+TEST(StartUp, TheStatusBarShowsTheCountWhole)
+{
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    auto* panel = ann.find<QLabel>(QStringLiteral("StatCompPanel0"));
+    ASSERT_NE(panel, nullptr);
+    // As large as the label needs to be to show all of its text.
+    const auto shownWhole = [panel] {
+        const QSize needed = panel->sizeHint();
+        return panel->width() >= needed.width() && panel->height() >= needed.height();
+    };
+    EXPECT_EQ(ann.main().statusPanelText(0), "9000 Computers");
+    EXPECT_TRUE(shownWhole()) << panel->width() << " of " << panel->sizeHint().width();
+    settle(hub);
+    EXPECT_EQ(ann.main().statusPanelText(0), "1 Computer");
+    EXPECT_TRUE(shownWhole()) << panel->width() << " of " << panel->sizeHint().width();
+    for (int i = 1; i < 12; ++i) {
+        hub.inject(
+            wire::toDatagram(wire::joinText(QStringLiteral("peer") + QString::number(i), 0)));
+        settle(hub);
+    }
+    EXPECT_EQ(ann.main().statusPanelText(0), "12 Computers");
+    EXPECT_TRUE(shownWhole()) << panel->width() << " of " << panel->sizeHint().width();
+}
+
 TEST(StartUp, TheStatusBarShowsTheNicknameAsItIsWritten)
 {
     // Nicknames are plain text; none is taken for markup.
