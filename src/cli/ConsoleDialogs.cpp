@@ -21,22 +21,6 @@ void ConsoleDialogs::messageBox(QObject*, const QString& text, const QString& ca
     write(lineOf(caption, text));
 }
 
-std::optional<QString> ConsoleDialogs::inputBox(QObject*, const QString&, const QString&,
-                                                const QString&)
-{
-    return std::nullopt;
-}
-
-std::optional<QFont> ConsoleDialogs::fontDialog(QObject*, const QFont&)
-{
-    return std::nullopt;
-}
-
-std::optional<QString> ConsoleDialogs::openFileDialog(QObject*, const QString&)
-{
-    return std::nullopt;
-}
-
 void ConsoleDialogs::errorBox(const QString& text)
 {
     write(lineOf(QString(), text));

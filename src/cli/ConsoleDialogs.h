@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Dialogs.h"
+#include "platform/MessageBoxes.h"
 
 #include <cstdio>
 
 namespace tolvex::cli {
 
-/// Dialogs for a program without windows: a box becomes one line on a stream
-/// (normally stderr), and every question is answered like a user who cancels.
-class ConsoleDialogs final : public Dialogs {
+/// Boxes for a program without windows: a box becomes one line on a stream
+/// (normally stderr).
+class ConsoleDialogs final : public MessageBoxes {
 public:
     explicit ConsoleDialogs(std::FILE* stream = stderr) : m_stream(stream) {}
 
@@ -18,10 +18,6 @@ public:
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
     void messageBox(QObject* owner, const QString& text, const QString& caption) override;
-    std::optional<QString> inputBox(QObject* owner, const QString& caption, const QString& prompt,
-                                    const QString& defaultText) override;
-    std::optional<QFont> fontDialog(QObject* owner, const QFont& initial) override;
-    std::optional<QString> openFileDialog(QObject* owner, const QString& initialFile) override;
     void errorBox(const QString& text) override;
 
     /// A box as its line: "tolvex-cli: caption: text", line breaks as blanks.

@@ -3,7 +3,7 @@
 
 #include "WireFormat.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
+#include "platform/MessageBoxes.h"
 #include "platform/HostInfo.h"
 
 #include <exception>
@@ -31,7 +31,7 @@ Tncq::Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Service
     QString reason;
     m_listening = m_transport->startListening(&reason);
     if (!m_listening) {
-        m_services.dialogs.messageBox(
+        m_services.boxes.messageBox(
             NoOwner, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
             QStringLiteral("error initializing."));
     }
@@ -129,7 +129,7 @@ void Tncq::GetLocalIP(std::uint8_t index, QString& address)
     } else if (!addresses.isEmpty()) {
         address = addresses.first();
     } else {
-        m_services.dialogs.messageBox(NoOwner, QStringLiteral("No IP!"), QStringLiteral("error."));
+        m_services.boxes.messageBox(NoOwner, QStringLiteral("No IP!"), QStringLiteral("error."));
     }
 }
 
@@ -143,7 +143,7 @@ void Tncq::OnSocketDataAvailable(const QByteArray& datagram)
     try {
         dispatch(*message);
     } catch (const std::exception& error) {
-        m_services.dialogs.errorBox(QString::fromUtf8(error.what()));
+        m_services.boxes.errorBox(QString::fromUtf8(error.what()));
     }
 }
 

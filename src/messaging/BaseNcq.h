@@ -13,7 +13,7 @@
 namespace tolvex {
 
 class Clock;
-class Dialogs;
+class MessageBoxes;
 class HostInfo;
 
 namespace wire {
@@ -51,7 +51,7 @@ class Tncq : public QObject {
 public:
     /// What the component needs of the platform besides its transport.
     struct Services {
-        Dialogs& dialogs;
+        MessageBoxes& boxes;
         HostInfo& host;
         Clock& clock;
     };

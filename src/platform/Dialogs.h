@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "MessageBoxes.h"
+
 #include <QFont>
 #include <QString>
 
@@ -11,15 +13,9 @@ class QObject;
 namespace tolvex {
 
 /// Every modal box and dialog the program shows goes through here, so that tests
-/// can see what a user would see and answer in the user's place. Owners are
-/// passed as QObject so that code without widgets can ask for a box too; a null
-/// owner means a box of its own.
-class Dialogs {
+/// can see what a user would see and answer in the user's place.
+class Dialogs : public MessageBoxes {
 public:
-    virtual ~Dialogs() = default;
-
-    /// A message box with a single OK button; returns when it is dismissed.
-    virtual void messageBox(QObject* owner, const QString& text, const QString& caption) = 0;
 
     /// A one-line input box. Returns the text, or nothing when cancelled.
     virtual std::optional<QString> inputBox(QObject* owner, const QString& caption,
@@ -32,9 +28,6 @@ public:
     /// The open-file dialog, opened on `initialFile`. Returns the chosen file,
     /// or nothing when cancelled.
     virtual std::optional<QString> openFileDialog(QObject* owner, const QString& initialFile) = 0;
-
-    /// The application's error box: an error that no handler dealt with.
-    virtual void errorBox(const QString& text) = 0;
 };
 
 } // namespace tolvex

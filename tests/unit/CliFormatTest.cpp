@@ -156,8 +156,6 @@ TEST(ConsoleDialogs, WriteEachBoxAsOneLineUnlessQuiet)
         dialogs.setQuiet(false);
         dialogs.messageBox(nullptr, "You have been terminated from the network.", "Killed");
         dialogs.errorBox("cannot write\nthe file");
-        EXPECT_FALSE(dialogs.inputBox(nullptr, "Nick", "New nick:", "ann").has_value());
-        EXPECT_FALSE(dialogs.openFileDialog(nullptr, "/tmp/x").has_value());
     }
     std::fclose(stream);
     const QByteArray written(buffer, static_cast<qsizetype>(size));
