@@ -263,6 +263,49 @@ TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive)
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
 }
 
+TEST(Conversation, AFloodOfBusyRepliesAndErrorsOpensOnlyAFewBoxesAtOnce)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    // Every datagram arrives while the boxes of the ones before are still
+    // open, as when a peer sends them faster than anyone can click.
+    constexpr int Flood = 40;
+    int sent = 0;
+    int open = 0;
+    int mostOpen = 0;
+    bob.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
+        mostOpen = std::max(mostOpen, ++open);
+        while (sent < Flood) {
+            const int i = sent++;
+            const QString text = QStringLiteral("busy %1").arg(i);
+            hub.inject(wire::toDatagram(
+                i % 2 == 0
+                    ? wire::awayText(QStringLiteral("mallory"), QStringLiteral("bob"), text)
+                    : wire::errorText(QStringLiteral("mallory"), QStringLiteral("bob"), text)));
+            settle(hub);
+        }
+        --open;
+    };
+    hub.inject(wire::toDatagram(
+        wire::awayText(QStringLiteral("mallory"), QStringLiteral("bob"), QStringLiteral("first"))));
+    settle(hub);
+
+    EXPECT_EQ(sent, Flood);
+    EXPECT_EQ(mostOpen, 10);
+    EXPECT_EQ(bob.dialogs.messages().size(), 10);
+    EXPECT_EQ(bob.dialogs.messages().first(), "user is busy!: mallory (first)");
+    EXPECT_EQ(bob.dialogs.messages().at(2), "error - mallory: busy 1");
+
+    // Once they are closed, the next one is shown again.
+    bob.dialogs.whileOpen = nullptr;
+    hub.inject(wire::toDatagram(
+        wire::errorText(QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("no share"))));
+    settle(hub);
+    EXPECT_EQ(bob.dialogs.messages().size(), 11);
+    EXPECT_EQ(bob.dialogs.messages().last(), "error - ann: no share");
+}
+
 TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow)
 {
     LoopbackHub hub;
