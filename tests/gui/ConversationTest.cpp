@@ -4,6 +4,7 @@
 
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
+#include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
@@ -186,6 +187,46 @@ TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup)
     TFrmChat* window = bob.main().ChatWindows.first();
     EXPECT_EQ(transcript(window), QStringList{"<<ann>> <b>bold</b> &amp; <a href=\"x\">link</a>"});
 }
+
+struct BreakCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const BreakCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+class LineBreakInAMessage : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(LineBreakInAMessage, LeavesItOnOneLineOfTheTranscriptAndTheBoard)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    const QString text = QStringLiteral("one") + GetParam().text + QStringLiteral("<ann> two");
+    const QString shown =
+        QStringLiteral("one") + QString(GetParam().text.size(), u' ') + QStringLiteral("<ann> two");
+
+    injectMessage(hub, QStringLiteral("eve"), QStringLiteral("bob"), text);
+    hub.inject(wire::toDatagram(wire::publicText(QStringLiteral("eve"), text)));
+    settle(hub);
+
+    ASSERT_EQ(windows(bob), QStringList{"eve:hidden"});
+    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<eve> " + shown});
+    EXPECT_EQ(transcript(bob.app().FrmPublic->txtpublic), QStringList{"<eve> " + shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversation, LineBreakInAMessage,
+    ::testing::Values(BreakCase{"LineFeed", QStringLiteral("\n")},
+                      BreakCase{"CarriageReturn", QStringLiteral("\r")},
+                      BreakCase{"Both", QStringLiteral("\r\n")},
+                      BreakCase{"LineSeparator", QString(QChar(QChar::LineSeparator))},
+                      BreakCase{"ParagraphSeparator", QString(QChar(QChar::ParagraphSeparator))},
+                      BreakCase{"FrameMark", QString(QChar(0xfdd0))}),
+    [](const ::testing::TestParamInfo<BreakCase>& tested) { return tested.param.name; });
 
 TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
 {
