@@ -92,6 +92,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -104,6 +105,7 @@ private:
     void placeDocked();
     void applyWidthLock();
     void changeWindowFlags(Qt::WindowFlags flags);
+    QMargins frameMargins() const;
     int frameExtraWidth() const;
     int frameExtraHeight() const;
 

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ QRect workArea(const QWidget* window)
 {
     return window->screen()->availableGeometry();
 }
+
+/// Counts the times a window is hidden.
+class HideCounter : public QObject {
+public:
+    explicit HideCounter(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 /// Chooses a placement entry as the user does, even the one already shown.
 void choosePlacement(TFrmPublic* board, int index)
@@ -281,15 +295,26 @@ TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
 TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop)
 {
     ann.main().CmdChatPublicClick();
+    // The board stays on screen throughout: hidden for a moment, it would
+    // have to win its state and stacking back from the window manager.
+    HideCounter hides(board);
     choosePlacement(board, 3);
     ASSERT_TRUE(board->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(board->windowHandle()->flags() & Qt::FramelessWindowHint);
 
     choosePlacement(board, 0);
     EXPECT_TRUE(board->isVisible());
     EXPECT_FALSE(board->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(board->windowHandle()->flags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(board->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(board->chkontop->isChecked());
     EXPECT_TRUE(board->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(board->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+    QTest::mouseClick(board->chkontop, Qt::LeftButton);
+    EXPECT_FALSE(board->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(board->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(hides.count, 0);
 }
 
 TEST_F(Board, OnTopSwitchesTheStayOnTopStyle)
