@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace tolvex {
 
 namespace {
@@ -417,12 +419,15 @@ void TFrmPublic::cmbalignChange()
     if (T == AlignFloating)
         dockTo(Dock::None);
     if (T == AlignFullScreen) {
+        const bool wasMaximized = windowState() & Qt::WindowMaximized;
+        if (!wasMaximized)
+            m_geometryBeforeFullScreen = geometry();
         applyWidthLock();
         changeWindowFlags(SizeableToolFrame | Qt::FramelessWindowHint |
                           (windowFlags() & Qt::WindowStaysOnTopHint));
         // The work area first: where no window manager maximises windows, the
         // board covers it all the same.
-        if (!(windowState() & Qt::WindowMaximized))
+        if (!wasMaximized)
             setGeometry(screenOf(this)->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
         chkontop->setChecked(true);
@@ -506,6 +511,24 @@ void TFrmPublic::moveEvent(QMoveEvent* event)
     // The window manager puts its frame around the board after it is shown
     // and changes it with the window state; the locked width follows it.
     applyWidthLock();
+}
+
+void TFrmPublic::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(change->oldState() & large) || (windowState() & large))
+        return;
+    // Restored by the user. The window system knows only the work area the
+    // board was given for full screen; it takes back the size it had before,
+    // and a docked board goes back to its edge.
+    if (m_geometryBeforeFullScreen.isValid())
+        setGeometry(std::exchange(m_geometryBeforeFullScreen, QRect()));
+    applyWidthLock();
+    placeDocked();
 }
 
 void TFrmPublic::showEvent(QShowEvent* event)

@@ -91,6 +91,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +113,9 @@ private:
     TolvexApp& m_app;
     PublicLineRules m_lineRules;
     Dock m_dock = Dock::Top;
+    /// Where the board was before "Fullscreen + on top" maximised it, for
+    /// when the user restores it.
+    QRect m_geometryBeforeFullScreen;
 };
 
 } // namespace tolvex
