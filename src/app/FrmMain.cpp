@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -43,6 +44,8 @@ constexpr int CleanUpPauseMs = 500;
 constexpr int ClientWidth = 152;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
+// Busy and error boxes open at once; see showPeerBox.
+constexpr int MaxPeerBoxes = 10;
 
 /// Peer list items sort by caption.
 class PeerItem final : public QListWidgetItem {
@@ -757,16 +760,28 @@ void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const
 {
     if (destination != ncq1->UserNick())
         return;
-    m_app.platform().dialogs->messageBox(
-        this, Source + QStringLiteral(" (") + Reason + QStringLiteral(")"),
-        QStringLiteral("user is busy!"));
+    showPeerBox(Source + QStringLiteral(" (") + Reason + QStringLiteral(")"),
+                QStringLiteral("user is busy!"));
 }
 
 void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
 {
     if (Destination != ncq1->UserNick())
         return;
-    m_app.platform().dialogs->messageBox(this, content, QStringLiteral("error - ") + Source);
+    showPeerBox(content, QStringLiteral("error - ") + Source);
+}
+
+void TFrmMain::showPeerBox(const QString& text, const QString& caption)
+{
+    // Each box waits in an event loop of its own, where the next busy reply or
+    // error message opens the next box inside it. A peer that sends thousands
+    // would nest them until the stack runs out; past a few open boxes the user
+    // learns nothing more from another one.
+    if (m_peerBoxesOpen >= MaxPeerBoxes)
+        return;
+    ++m_peerBoxesOpen;
+    const auto closed = qScopeGuard([this] { --m_peerBoxesOpen; });
+    m_app.platform().dialogs->messageBox(this, text, caption);
 }
 
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)

@@ -154,6 +154,7 @@ private:
     void addQueryEntry(const QString& nick);
     void markUnread(const QString& nick);
     void notifyHiddenMessage(const QString& Source, const QString& content);
+    void showPeerBox(const QString& text, const QString& caption);
 
     TolvexApp& m_app;
     QLabel* m_panel0 = nullptr;
@@ -164,6 +165,8 @@ private:
     QMargins m_placedFrame;
     bool m_alignedRight = false;
     bool m_resizable = false;
+    /// Busy and error boxes open at this moment, one inside the other.
+    int m_peerBoxesOpen = 0;
 };
 
 } // namespace tolvex

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace tolvex {
 
 namespace {
@@ -252,14 +254,23 @@ bool TFrmPublic::widthLocked() const
     return cmbalign->currentIndex() < 2 && m_dock != Dock::None;
 }
 
+QMargins TFrmPublic::frameMargins() const
+{
+    // Asked of the window itself: the frame changes in place with the flags.
+    const QWindow* window = windowHandle();
+    return isVisible() && window ? window->frameMargins() : QMargins();
+}
+
 int TFrmPublic::frameExtraWidth() const
 {
-    return isVisible() ? frameGeometry().width() - geometry().width() : 0;
+    const QMargins frame = frameMargins();
+    return frame.left() + frame.right();
 }
 
 int TFrmPublic::frameExtraHeight() const
 {
-    return isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    const QMargins frame = frameMargins();
+    return frame.top() + frame.bottom();
 }
 
 void TFrmPublic::dockTo(Dock edge)
@@ -293,22 +304,30 @@ void TFrmPublic::placeDocked()
     resize(area.width() - frameExtraWidth(), height());
     const int outerHeight = height() + frameExtraHeight();
     const int top = m_dock == Dock::Top ? area.top() : area.bottom() + 1 - outerHeight;
-    move(area.left(), top);
+    // Through the window itself: the widget's idea of its frame lags behind
+    // a frame changed in place.
+    QWindow* window = windowHandle();
+    if (isVisible() && window)
+        window->setFramePosition(QPoint(area.left(), top));
+    else
+        move(area.left(), top);
 }
 
 void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags)
 {
     if (flags == windowFlags())
         return;
-    // New flags make a new native window, hidden; bring it back as it was.
-    const bool wasVisible = isVisible();
-    const Qt::WindowStates states = windowState();
-    setWindowFlags(flags);
-    if (wasVisible) {
-        show();
-        if (QWindow* window = windowHandle())
-            window->setWindowStates(states & ~Qt::WindowActive);
+    // A shown board keeps its native window and tells the window manager of
+    // the new frame and stacking. A new native window would have to win its
+    // maximised state and "On top" back in a race with the window manager,
+    // which it does not always do.
+    QWindow* window = windowHandle();
+    if (isVisible() && window) {
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+        return;
     }
+    setWindowFlags(flags);
 }
 
 const std::array<QString, PublicLineRules::Slots>& TFrmPublic::RecentLines() const
@@ -400,12 +419,15 @@ void TFrmPublic::cmbalignChange()
     if (T == AlignFloating)
         dockTo(Dock::None);
     if (T == AlignFullScreen) {
+        const bool wasMaximized = windowState() & Qt::WindowMaximized;
+        if (!wasMaximized)
+            m_geometryBeforeFullScreen = geometry();
         applyWidthLock();
         changeWindowFlags(SizeableToolFrame | Qt::FramelessWindowHint |
                           (windowFlags() & Qt::WindowStaysOnTopHint));
         // The work area first: where no window manager maximises windows, the
         // board covers it all the same.
-        if (!(windowState() & Qt::WindowMaximized))
+        if (!wasMaximized)
             setGeometry(screenOf(this)->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
         chkontop->setChecked(true);
@@ -481,6 +503,32 @@ void TFrmPublic::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+}
+
+void TFrmPublic::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager puts its frame around the board after it is shown
+    // and changes it with the window state; the locked width follows it.
+    applyWidthLock();
+}
+
+void TFrmPublic::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(change->oldState() & large) || (windowState() & large))
+        return;
+    // Restored by the user. The window system knows only the work area the
+    // board was given for full screen; it takes back the size it had before,
+    // and a docked board goes back to its edge.
+    if (m_geometryBeforeFullScreen.isValid())
+        setGeometry(std::exchange(m_geometryBeforeFullScreen, QRect()));
+    applyWidthLock();
+    placeDocked();
 }
 
 void TFrmPublic::showEvent(QShowEvent* event)

@@ -91,7 +91,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -104,12 +106,16 @@ private:
     void placeDocked();
     void applyWidthLock();
     void changeWindowFlags(Qt::WindowFlags flags);
+    QMargins frameMargins() const;
     int frameExtraWidth() const;
     int frameExtraHeight() const;
 
     TolvexApp& m_app;
     PublicLineRules m_lineRules;
     Dock m_dock = Dock::Top;
+    /// Where the board was before "Fullscreen + on top" maximised it, for
+    /// when the user restores it.
+    QRect m_geometryBeforeFullScreen;
 };
 
 } // namespace tolvex

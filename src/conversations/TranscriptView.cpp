@@ -7,6 +7,33 @@
 
 namespace tolvex {
 
+namespace {
+
+/// The line as one line of the view: a peer can put line feeds, carriage
+/// returns or line and paragraph separators into a message, and the view
+/// would break the message there, so that its rest looked like lines of their
+/// own ("<bob> ..." included). Each becomes a blank.
+QString asOneLine(QString line)
+{
+    for (QChar& c : line) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case QChar::LineSeparator:
+        case QChar::ParagraphSeparator:
+        case 0xfdd0: // the document's own frame marks
+        case 0xfdd1:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return line;
+}
+
+} // namespace
+
 TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
@@ -32,7 +59,7 @@ void TranscriptView::appendLine(const QString& line)
     cursor.beginEditBlock();
     if (!text->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(asOneLine(line));
     cursor.endEditBlock();
 }
 

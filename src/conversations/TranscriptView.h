@@ -13,8 +13,9 @@ class TranscriptView : public QPlainTextEdit {
 public:
     TranscriptView(const QColor& background, QWidget* parent);
 
-    /// Appends one line as plain text. The view does not move by itself: its
-    /// window asks for the scroll after each change (postScroll).
+    /// Appends one line as plain text; characters that would break it over
+    /// several lines of the view become blanks. The view does not move by
+    /// itself: its window asks for the scroll after each change (postScroll).
     void appendLine(const QString& line);
 
     /// Asks the view to follow a change once the current handler has

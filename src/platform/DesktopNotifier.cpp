@@ -20,6 +20,11 @@ const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 // but only a few: a service that never answers must not make them pile up.
 constexpr qsizetype MaxWaiting = 8;
 
+// Summaries whose notification id is kept for replacing it. Anybody on the
+// network can write under any name; past this many the ids of the idle ones
+// are forgotten, and notifications of further names wait for none of them.
+constexpr qsizetype MaxShown = 64;
+
 } // namespace
 
 QString notificationBodyMarkup(const QString& plainText)
@@ -57,7 +62,7 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
     switch (m_markup) {
     case Markup::Plain:
     case Markup::Read:
-        send(summary, body);
+        show(summary, body);
         return;
     case Markup::Unknown:
         m_waiting << Waiting{summary, body};
@@ -97,31 +102,69 @@ void DesktopNotifier::capabilitiesAnswered(const QDBusMessage& reply)
     const QStringList capabilities = reply.arguments().constFirst().toStringList();
     m_markup = capabilities.contains(QStringLiteral("body-markup")) ? Markup::Read : Markup::Plain;
     for (const Waiting& notification : waiting)
-        send(notification.summary, notification.body);
+        show(notification.summary, notification.body);
 }
 
-void DesktopNotifier::send(const QString& summary, const QString& body)
+void DesktopNotifier::show(const QString& summary, const QString& body)
+{
+    auto shown = m_shown.find(summary);
+    if (shown == m_shown.end()) {
+        if (m_shown.size() >= MaxShown)
+            m_shown.removeIf([](const auto& entry) { return !entry.value().sending; });
+        if (m_shown.size() >= MaxShown)
+            return;
+        shown = m_shown.insert(summary, Shown{});
+    }
+    // A line that comes while the one before is on its way replaces it
+    // before it is sent: a flood of lines makes one call at a time.
+    if (shown->sending) {
+        shown->next = body;
+        return;
+    }
+    shown->sending = true;
+    send(summary, body, shown->id);
+}
+
+void DesktopNotifier::send(const QString& summary, const QString& body, uint replacesId)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     call << QStringLiteral("Tolvex")                                         // app_name
-         << 0u                                                               // replaces_id
+         << replacesId                                                       // replaces_id
          << QString()                                                        // app_icon
          << summary                                                          // summary
          << (m_markup == Markup::Read ? notificationBodyMarkup(body) : body) // body
          << QStringList()                                                    // actions
          << QVariantMap()                                                    // hints
          << ExpiryMs;                                                        // expire_timeout
-    // The answer, the notification's id, is of no use: nothing is replaced or
-    // withdrawn later. A failure is not reported, but the service may have gone
-    // and a different one may come, so its abilities are asked again.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
+            [this, summary](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                if (finished->isError() && m_markup != Markup::Asking)
-                    m_markup = Markup::Unknown;
+                sent(summary, finished->reply());
             });
+}
+
+void DesktopNotifier::sent(const QString& summary, const QDBusMessage& reply)
+{
+    const auto shown = m_shown.find(summary);
+    if (shown == m_shown.end())
+        return;
+    shown->sending = false;
+    const std::optional<QString> next = std::exchange(shown->next, std::nullopt);
+    const bool answered =
+        reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+    if (answered) {
+        shown->id = reply.arguments().constFirst().toUInt();
+    } else {
+        // A failure is not reported, but the service may have gone and a
+        // different one may come, so its abilities are asked again.
+        shown->id = 0;
+        if (m_markup != Markup::Asking)
+            m_markup = Markup::Unknown;
+    }
+    if (next)
+        notify(summary, *next);
 }
 
 } // namespace tolvex

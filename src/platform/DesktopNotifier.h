@@ -4,8 +4,11 @@
 #include "Notifier.h"
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QList>
 #include <QObject>
+
+#include <optional>
 
 namespace tolvex {
 
@@ -24,7 +27,9 @@ public:
     explicit DesktopNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
 
     /// `summary` and `body` are plain text: where the service reads markup in
-    /// bodies, the body is escaped so that it shows as it was written.
+    /// bodies, the body is escaped so that it shows as it was written. A
+    /// notification replaces the one sent before with the same summary, so
+    /// that one writer makes one notification, showing their latest line.
     void notify(const QString& summary, const QString& body) override;
 
     /// True while notifications wait for the service to say what it can do.
@@ -41,13 +46,24 @@ private:
         QString body;
     };
 
+    /// The notification of one summary: the service's id for it, whether a
+    /// call is on its way, and the newest body that waits for that call.
+    struct Shown {
+        uint id = 0;
+        bool sending = false;
+        std::optional<QString> next;
+    };
+
     void askCapabilities();
     void capabilitiesAnswered(const QDBusMessage& reply);
-    void send(const QString& summary, const QString& body);
+    void show(const QString& summary, const QString& body);
+    void send(const QString& summary, const QString& body, uint replacesId);
+    void sent(const QString& summary, const QDBusMessage& reply);
 
     QDBusConnection m_bus;
     Markup m_markup = Markup::Unknown;
     QList<Waiting> m_waiting;
+    QHash<QString, Shown> m_shown;
 };
 
 /// Escapes "&", "<" and ">" for a notification body that the service reads as

@@ -10,8 +10,9 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
 
-    /// Shows a notification. Where the desktop offers no notification service
-    /// nothing happens and nothing is reported.
+    /// Shows a notification; it may take the place of an earlier one with the
+    /// same summary. Where the desktop offers no notification service nothing
+    /// happens and nothing is reported.
     virtual void notify(const QString& summary, const QString& body) = 0;
 };
 

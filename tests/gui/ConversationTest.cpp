@@ -4,6 +4,7 @@
 
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
+#include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
@@ -187,6 +188,46 @@ TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup)
     EXPECT_EQ(transcript(window), QStringList{"<<ann>> <b>bold</b> &amp; <a href=\"x\">link</a>"});
 }
 
+struct BreakCase {
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const BreakCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+class LineBreakInAMessage : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(LineBreakInAMessage, LeavesItOnOneLineOfTheTranscriptAndTheBoard)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    const QString text = QStringLiteral("one") + GetParam().text + QStringLiteral("<ann> two");
+    const QString shown =
+        QStringLiteral("one") + QString(GetParam().text.size(), u' ') + QStringLiteral("<ann> two");
+
+    injectMessage(hub, QStringLiteral("eve"), QStringLiteral("bob"), text);
+    hub.inject(wire::toDatagram(wire::publicText(QStringLiteral("eve"), text)));
+    settle(hub);
+
+    ASSERT_EQ(windows(bob), QStringList{"eve:hidden"});
+    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<eve> " + shown});
+    EXPECT_EQ(transcript(bob.app().FrmPublic->txtpublic), QStringList{"<eve> " + shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversation, LineBreakInAMessage,
+    ::testing::Values(BreakCase{"LineFeed", QStringLiteral("\n")},
+                      BreakCase{"CarriageReturn", QStringLiteral("\r")},
+                      BreakCase{"Both", QStringLiteral("\r\n")},
+                      BreakCase{"LineSeparator", QString(QChar(QChar::LineSeparator))},
+                      BreakCase{"ParagraphSeparator", QString(QChar(QChar::ParagraphSeparator))},
+                      BreakCase{"FrameMark", QString(QChar(0xfdd0))}),
+    [](const ::testing::TestParamInfo<BreakCase>& tested) { return tested.param.name; });
+
 TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
 {
     LoopbackHub hub;
@@ -261,6 +302,49 @@ TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive)
     settle(hub);
     EXPECT_EQ(bob.dialogs.messages(), QStringList{"user is busy!: ann (busy)"});
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
+}
+
+TEST(Conversation, AFloodOfBusyRepliesAndErrorsOpensOnlyAFewBoxesAtOnce)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    // Every datagram arrives while the boxes of the ones before are still
+    // open, as when a peer sends them faster than anyone can click.
+    constexpr int Flood = 40;
+    int sent = 0;
+    int open = 0;
+    int mostOpen = 0;
+    bob.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
+        mostOpen = std::max(mostOpen, ++open);
+        while (sent < Flood) {
+            const int i = sent++;
+            const QString text = QStringLiteral("busy %1").arg(i);
+            hub.inject(wire::toDatagram(
+                i % 2 == 0
+                    ? wire::awayText(QStringLiteral("mallory"), QStringLiteral("bob"), text)
+                    : wire::errorText(QStringLiteral("mallory"), QStringLiteral("bob"), text)));
+            settle(hub);
+        }
+        --open;
+    };
+    hub.inject(wire::toDatagram(
+        wire::awayText(QStringLiteral("mallory"), QStringLiteral("bob"), QStringLiteral("first"))));
+    settle(hub);
+
+    EXPECT_EQ(sent, Flood);
+    EXPECT_EQ(mostOpen, 10);
+    EXPECT_EQ(bob.dialogs.messages().size(), 10);
+    EXPECT_EQ(bob.dialogs.messages().first(), "user is busy!: mallory (first)");
+    EXPECT_EQ(bob.dialogs.messages().at(2), "error - mallory: busy 1");
+
+    // Once they are closed, the next one is shown again.
+    bob.dialogs.whileOpen = nullptr;
+    hub.inject(wire::toDatagram(
+        wire::errorText(QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("no share"))));
+    settle(hub);
+    EXPECT_EQ(bob.dialogs.messages().size(), 11);
+    EXPECT_EQ(bob.dialogs.messages().last(), "error - ann: no share");
 }
 
 TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow)

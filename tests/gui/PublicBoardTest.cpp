@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,25 @@ QRect workArea(const QWidget* window)
 {
     return window->screen()->availableGeometry();
 }
+
+/// The window with its frame, as the window system has it.
+QRect outerFrame(const QWidget* window)
+{
+    return window->windowHandle()->frameGeometry();
+}
+
+/// Counts the times a window is hidden.
+class HideCounter : public QObject {
+public:
+    explicit HideCounter(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 /// Chooses a placement entry as the user does, even the one already shown.
 void choosePlacement(TFrmPublic* board, int index)
@@ -281,16 +301,92 @@ TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
 TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop)
 {
     ann.main().CmdChatPublicClick();
+    // The board stays on screen throughout: hidden for a moment, it would
+    // have to win its state and stacking back from the window manager.
+    HideCounter hides(board);
     choosePlacement(board, 3);
     ASSERT_TRUE(board->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(board->windowHandle()->flags() & Qt::FramelessWindowHint);
 
     choosePlacement(board, 0);
     EXPECT_TRUE(board->isVisible());
     EXPECT_FALSE(board->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(board->windowHandle()->flags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(board->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(board->chkontop->isChecked());
     EXPECT_TRUE(board->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(board->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+    QTest::mouseClick(board->chkontop, Qt::LeftButton);
+    EXPECT_FALSE(board->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(board->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(hides.count, 0);
 }
+
+struct RestoreCase {
+    const char* name;
+    int placementBefore; ///< entry chosen before "Fullscreen + on top", or -1
+    int placementAfter;  ///< entry chosen after it
+    TFrmPublic::Dock dock;
+};
+
+void PrintTo(const RestoreCase& tested, std::ostream* out)
+{
+    *out << tested.name;
+}
+
+class BoardRestoredAfterFullScreen : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(BoardRestoredAfterFullScreen, TakesBackItsSizeAndItsPlace)
+{
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    TFrmPublic* board = ann.app().FrmPublic;
+    ann.main().CmdChatPublicClick();
+    const RestoreCase& tested = GetParam();
+    if (tested.placementBefore >= 0)
+        choosePlacement(board, tested.placementBefore);
+    if (tested.dock == TFrmPublic::Dock::None)
+        board->setGeometry(200, 150, 400, 160);
+    else
+        board->resize(board->width(), 170);
+    const QRect before = board->geometry();
+
+    choosePlacement(board, 3);
+    choosePlacement(board, tested.placementAfter);
+    ASSERT_TRUE(board->windowState() & Qt::WindowMaximized);
+    // The user restores the board with its frame's button.
+    board->setWindowState(board->windowState() & ~Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+
+    const QRect frame = outerFrame(board);
+    const QRect area = workArea(board);
+    switch (tested.dock) {
+    case TFrmPublic::Dock::None:
+        EXPECT_EQ(board->geometry(), before);
+        break;
+    case TFrmPublic::Dock::Top:
+        EXPECT_EQ(frame.topLeft(), area.topLeft());
+        EXPECT_EQ(frame.width(), screenRect(board).width());
+        EXPECT_EQ(board->height(), before.height());
+        break;
+    case TFrmPublic::Dock::Bottom:
+        EXPECT_EQ(frame.bottom(), area.bottom());
+        EXPECT_EQ(frame.left(), area.left());
+        EXPECT_EQ(frame.width(), screenRect(board).width());
+        EXPECT_EQ(board->height(), before.height());
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PublicBoard, BoardRestoredAfterFullScreen,
+    ::testing::Values(RestoreCase{"DockedAtTheStartThenTop", -1, 0, TFrmPublic::Dock::Top},
+                      RestoreCase{"FloatingThenTop", 2, 0, TFrmPublic::Dock::Top},
+                      RestoreCase{"TopThenBottom", 0, 1, TFrmPublic::Dock::Bottom},
+                      RestoreCase{"FloatingThenFloating", 2, 2, TFrmPublic::Dock::None}),
+    [](const ::testing::TestParamInfo<RestoreCase>& tested) { return tested.param.name; });
 
 TEST_F(Board, OnTopSwitchesTheStayOnTopStyle)
 {

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -125,6 +126,8 @@ public:
 
     QStringList capabilities;
     QList<Call> calls;
+    /// What the desktop shows, as "summary: body" by notification id.
+    QMap<uint, QString> shown;
 
 public slots:
     QStringList GetCapabilities() { return capabilities; }
@@ -134,8 +137,13 @@ public slots:
                 const QVariantMap& hints, int expireTimeout)
     {
         calls << Call{appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout};
-        return static_cast<uint>(calls.size());
+        const uint id = shown.contains(replacesId) ? replacesId : ++m_lastId;
+        shown[id] = summary + QStringLiteral(": ") + body;
+        return id;
     }
+
+private:
+    uint m_lastId = 0;
 };
 
 namespace {
@@ -238,6 +246,28 @@ TEST_F(DesktopNotifierOnPrivateBus, KeepsNotificationsWhileAskingTheServiceAndSe
         seen << call.summary + u':' + call.body;
     EXPECT_EQ(seen, (QStringList{QStringLiteral("bob:one"), QStringLiteral("ann:two"),
                                  QStringLiteral("bob:three")}));
+}
+
+TEST_F(DesktopNotifierOnPrivateBus, ALineReplacesItsWritersNotificationAndAFloodMakesOneCallAtATime)
+{
+    startService({QStringLiteral("body")});
+    notifier->notify(QStringLiteral("ann"), QStringLiteral("hello"));
+    ASSERT_TRUE(waitForCalls(1));
+
+    for (int i = 0; i < 50; ++i)
+        notifier->notify(QStringLiteral("bob"), QStringLiteral("line %1").arg(i));
+    ASSERT_TRUE(waitForCalls(3));
+    notifier->notify(QStringLiteral("ann"), QStringLiteral("still there?"));
+    ASSERT_TRUE(waitForCalls(4));
+
+    QStringList seen;
+    for (const FakeNotificationService::Call& call : std::as_const(service.calls))
+        seen << QString::number(call.replacesId) + u' ' + call.summary + u':' + call.body;
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("0 ann:hello"), QStringLiteral("0 bob:line 0"),
+                           QStringLiteral("2 bob:line 49"), QStringLiteral("1 ann:still there?")}));
+    EXPECT_EQ(service.shown.values(),
+              (QStringList{QStringLiteral("ann: still there?"), QStringLiteral("bob: line 49")}));
 }
 
 TEST_F(DesktopNotifierOnPrivateBus, DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater)
