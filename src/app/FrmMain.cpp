@@ -664,8 +664,11 @@ void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
 
 void TFrmMain::ncq1Kill(const QString& Destination)
 {
-    if (Destination != ncq1->UserNick())
+    // While the "Killed" box waits, further kills arrive in its event loop;
+    // the copy is leaving already, and a flood of them must not stack boxes.
+    if (Destination != ncq1->UserNick() || m_beingKilled)
         return;
+    m_beingKilled = true;
     ncq1->SendQuit();
     m_app.platform().dialogs->messageBox(
         this, QStringLiteral("You have been terminated from the network."),
@@ -766,7 +769,7 @@ void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const
 
 void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
 {
-    if (Destination != ncq1->UserNick())
+    if (Destination != ncq1->UserNick() || m_beingKilled)
         return;
     showPeerBox(content, QStringLiteral("error - ") + Source);
 }

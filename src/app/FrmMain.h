@@ -167,6 +167,8 @@ private:
     bool m_resizable = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
+    /// True from the first kill that names this user: the program is ending.
+    bool m_beingKilled = false;
 };
 
 } // namespace tolvex

@@ -236,6 +236,24 @@ TEST_F(Subnet, KillEndsOnlyTheCopyWithExactlyThatNickname)
               (QStringList{"kill://ANN", "kill://ann", "quit://ann", "quit://ann"}));
 }
 
+TEST_F(Subnet, AFloodOfKillsOpensOneBoxAndEndsTheCopyOnce)
+{
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    hub.clearTraffic();
+    // More kills arrive while the box waits for the user.
+    ann.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
+        for (int i = 0; i < 20; ++i)
+            hub.inject(wire::toDatagram(QStringLiteral("kill://ann")));
+        settle(hub);
+    };
+    inject(QStringLiteral("kill://ann"));
+    EXPECT_TRUE(ann.finished);
+    EXPECT_EQ(ann.dialogs.messages(),
+              QStringList{"Killed: You have been terminated from the network."});
+    EXPECT_EQ(clearTexts(hub).count(QStringLiteral("quit://ann")), 2);
+}
+
 TEST_F(Subnet, ExitSendsAQuitEvenWhileOffline)
 {
     TestUser ann(hub, QStringLiteral("ann"));
