@@ -769,7 +769,7 @@ void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const
 
 void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
 {
-    if (Destination != ncq1->UserNick() || m_beingKilled)
+    if (Destination != ncq1->UserNick())
         return;
     showPeerBox(content, QStringLiteral("error - ") + Source);
 }
