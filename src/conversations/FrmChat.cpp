@@ -124,29 +124,23 @@ void TFrmChat::TxtSendKeyPress()
         break;
     case Action::SendMsgCommand:
         ncq1->SendRaw(outcome.rawText);
-        appendLines(outcome.transcript);
+        txtinc->appendLines(outcome.transcript);
         break;
     case Action::FloodStop:
         txtsend->setEnabled(false);
-        appendLines(outcome.transcript);
+        txtinc->appendLines(outcome.transcript);
         // The peer list's menu would send the same line another way.
         m_app.FrmStuff->SendMessage1->setEnabled(false);
         FloodTimer->start();
         break;
     case Action::SendPrivate:
-        appendLines(outcome.transcript);
+        txtinc->appendLines(outcome.transcript);
         ncq1->SendPrivMsg(PeerNick, outcome.line);
         break;
     case Action::SendPublic:
         break;
     }
     txtsend->clear();
-}
-
-void TFrmChat::appendLines(const QStringList& lines)
-{
-    for (const QString& line : lines)
-        appendLine(line);
 }
 
 void TFrmChat::FormActivate()

@@ -63,7 +63,6 @@ protected:
 
 private:
     void FormCreate();
-    void appendLines(const QStringList& lines);
 
     TolvexApp& m_app;
     ChatLineRules m_lineRules;

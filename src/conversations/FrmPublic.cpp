@@ -350,13 +350,13 @@ void TFrmPublic::TxtSendKeyPress()
         return;
     case Action::FloodStop:
         txtsend->setEnabled(false);
-        appendLines(outcome.transcript);
+        txtpublic->appendLines(outcome.transcript);
         m_app.FrmStuff->SendMessage1->setEnabled(false);
         FloodTime->start();
         break;
     case Action::SendMsgCommand:
         ncq1->SendRaw(outcome.rawText);
-        appendLines(outcome.transcript);
+        txtpublic->appendLines(outcome.transcript);
         break;
     case Action::SendPublic:
         // No echo here: the line comes back with everybody else's copy.
@@ -370,12 +370,6 @@ void TFrmPublic::TxtSendKeyPress()
     txtsend->clear();
 }
 
-void TFrmPublic::appendLines(const QStringList& lines)
-{
-    for (const QString& line : lines)
-        appendLine(line);
-}
-
 void TFrmPublic::FloodTimeTimer()
 {
     m_app.FrmStuff->SendMessage1->setEnabled(true);
@@ -385,7 +379,7 @@ void TFrmPublic::FloodTimeTimer()
 
 void TFrmPublic::ToolButton2Click()
 {
-    txtpublic->clear();
+    ClearExecute();
 }
 
 void TFrmPublic::ClearExecute()

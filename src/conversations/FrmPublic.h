@@ -101,7 +101,6 @@ private:
     void buildToolBar();
     void buildPanel();
     void FormCreate();
-    void appendLines(const QStringList& lines);
     void dockTo(Dock edge);
     void placeDocked();
     void applyWidthLock();

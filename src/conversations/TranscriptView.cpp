@@ -63,6 +63,12 @@ void TranscriptView::appendLine(const QString& line)
     cursor.endEditBlock();
 }
 
+void TranscriptView::appendLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        appendLine(line);
+}
+
 void TranscriptView::postScroll()
 {
     QMetaObject::invokeMethod(

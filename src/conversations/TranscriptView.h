@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPlainTextEdit>
+#include <QStringList>
 
 namespace tolvex {
 
@@ -17,6 +18,7 @@ public:
     /// several lines of the view become blanks. The view does not move by
     /// itself: its window asks for the scroll after each change (postScroll).
     void appendLine(const QString& line);
+    void appendLines(const QStringList& lines);
 
     /// Asks the view to follow a change once the current handler has
     /// finished: by one line, or, when it showed the end before the change,
