@@ -649,7 +649,7 @@ void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
         item->setText(NewNick);
 
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!nicknamesMatch(window->PeerNick, OldNick))
+        if (!wire::nicknamesMatch(window->PeerNick, OldNick))
             continue;
         window->appendLine(transcript::handleChanged(OldNick, NewNick));
         window->setWindowTitle(QStringLiteral("Private - ") + NewNick);
@@ -732,7 +732,7 @@ void TFrmMain::setPeerListStyle(bool listStyle)
 void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
                            const QString& content)
 {
-    if (!nicknamesMatch(Destination, ncq1->UserNick()))
+    if (!wire::nicknamesMatch(Destination, ncq1->UserNick()))
         return;
     // The partner learns at once that nobody is reading, open window or not.
     if (ncq1->UserAway())
@@ -740,7 +740,7 @@ void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
 
     const QString line = transcript::message(Source, content);
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!nicknamesMatch(window->PeerNick, Source))
+        if (!wire::nicknamesMatch(window->PeerNick, Source))
             continue;
         window->appendLine(line);
         if (window->isVisible())
@@ -802,7 +802,7 @@ void TFrmMain::LstNetworkDblClick()
     const QString N = item->text();
     try {
         for (TFrmChat* window : std::as_const(ChatWindows)) {
-            if (!nicknamesMatch(window->PeerNick, N))
+            if (!wire::nicknamesMatch(window->PeerNick, N))
                 continue;
             setPeerState(item, StateOnline);
             showChatWindow(window);
@@ -822,7 +822,7 @@ void TFrmMain::LstChats8DblClick()
         return;
     const QString N = selected.first()->text();
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (nicknamesMatch(window->PeerNick, N))
+        if (wire::nicknamesMatch(window->PeerNick, N))
             showChatWindow(window);
     }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PeerState.h"
 
-#include "messaging/WireFormat.h"
 
 #include <QCollator>
 #include <QListWidgetItem>
@@ -18,11 +17,6 @@ PeerState peerState(const QListWidgetItem* item)
 void setPeerState(QListWidgetItem* item, PeerState state)
 {
     item->setData(PeerStateRole, static_cast<int>(state));
-}
-
-bool nicknamesMatch(const QString& a, const QString& b)
-{
-    return QString::compare(wire::asciiLower(a), wire::asciiLower(b), Qt::CaseInsensitive) == 0;
 }
 
 bool nicknameSortsBefore(const QString& a, const QString& b)

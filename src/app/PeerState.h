@@ -21,9 +21,6 @@ inline constexpr int PeerStateRole = 0x0100 + 1; // Qt::UserRole + 1
 PeerState peerState(const QListWidgetItem* item);
 void setPeerState(QListWidgetItem* item, PeerState state);
 
-/// Nicknames compared ignoring letter case in the user's locale, as the
-/// conversation windows are matched to their partners.
-bool nicknamesMatch(const QString& a, const QString& b);
 
 /// The order of the peer list and the query list: the collation of the user's
 /// language, ignoring letter case, as a desktop's list controls sort their

@@ -2,6 +2,7 @@
 #include "Presence.h"
 
 #include "messaging/BaseNcq.h"
+#include "messaging/WireFormat.h"
 
 namespace tolvex::cli {
 
@@ -21,7 +22,7 @@ Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
     // away, each one is answered with the busy text.
     m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
         if (m_online && m_ncq.UserAway() &&
-            QString::compare(Destination, m_ncq.UserNick(), Qt::CaseInsensitive) == 0)
+            wire::nicknamesMatch(Destination, m_ncq.UserNick()))
             m_ncq.SendAway(Source, m_busyText);
     };
 

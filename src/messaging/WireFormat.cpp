@@ -294,4 +294,9 @@ bool equalsIgnoringAsciiCase(const QString& a, const QString& b)
     return a.size() == b.size() && asciiLower(a) == asciiLower(b);
 }
 
+bool nicknamesMatch(const QString& a, const QString& b)
+{
+    return QString::compare(asciiLower(a), asciiLower(b), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace tolvex::wire

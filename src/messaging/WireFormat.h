@@ -104,4 +104,9 @@ QString asciiLower(const QString& text);
 /// Equal after lowering the letters A to Z of both.
 bool equalsIgnoringAsciiCase(const QString& a, const QString& b);
 
+/// Nicknames compared ignoring letter case in the user's locale (after lowering
+/// A to Z): how a private message finds its addressee and a conversation its
+/// partner.
+bool nicknamesMatch(const QString& a, const QString& b);
+
 } // namespace tolvex::wire

@@ -2,11 +2,11 @@
 #include "FrmOptions.h"
 
 #include "app/FrmMain.h"
-#include "app/PeerState.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/WireFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
 #include "settings/IniFile.h"
@@ -475,7 +475,7 @@ void TFrmOptions::CmdChnickClick()
     // so no name is let through that would receive another user's messages.
     const QListWidget* peers = m_app.FrmMain->LstNetwork;
     for (int i = 0; i < peers->count(); ++i) {
-        if (nicknamesMatch(nickname, peers->item(i)->text())) {
+        if (wire::nicknamesMatch(nickname, peers->item(i)->text())) {
             m_nicknameLimit->putText(ncq.UserNick());
             TxtHandle->setFocus();
             TxtHandle->selectAll();

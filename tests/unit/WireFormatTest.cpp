@@ -197,4 +197,8 @@ TEST(AsciiCase, LowersOnlyTheLettersAToZ)
     EXPECT_EQ(wire::asciiLower(QStringLiteral("AnN-Ÿ Ä")), QStringLiteral("ann-Ÿ Ä"));
     EXPECT_TRUE(wire::equalsIgnoringAsciiCase(QStringLiteral("BOB"), QStringLiteral("bob")));
     EXPECT_FALSE(wire::equalsIgnoringAsciiCase(QStringLiteral("Ä"), QStringLiteral("ä")));
+    // Nicknames, unlike presence captions, match in any letter case.
+    EXPECT_TRUE(wire::nicknamesMatch(QStringLiteral("ZOË"), QStringLiteral("zoë")));
+    EXPECT_TRUE(wire::nicknamesMatch(QStringLiteral("BOB"), QStringLiteral("bob")));
+    EXPECT_FALSE(wire::nicknamesMatch(QStringLiteral("bob"), QStringLiteral("bob ")));
 }
