@@ -11,6 +11,7 @@
 #include "desktop/Looks.h"
 #include "desktop/TrayIcon.h"
 #include "messaging/BaseNcq.h"
+#include "common/Nicknames.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -603,7 +604,7 @@ void TFrmMain::ncq1Join(const QString& status, const QString& Source)
     const PeerState state = status == QLatin1String("1") ? StateAway : StateOnline;
     for (int i = 0; i < LstNetwork->count(); ++i) {
         QListWidgetItem* item = LstNetwork->item(i);
-        if (!wire::equalsIgnoringAsciiCase(item->text(), Source))
+        if (!nicknamesEqualIgnoringAsciiCase(item->text(), Source))
             continue;
         if (peerState(item) != StateUnread)
             setPeerState(item, state);
@@ -631,7 +632,7 @@ void TFrmMain::ncq1SetAway(const QString& Source)
         ncq1->SetUserAway(true);
     for (int i = 0; i < LstNetwork->count(); ++i) {
         QListWidgetItem* item = LstNetwork->item(i);
-        if (wire::equalsIgnoringAsciiCase(item->text(), Source))
+        if (nicknamesEqualIgnoringAsciiCase(item->text(), Source))
             setPeerState(item, StateAway);
     }
 }
@@ -649,7 +650,7 @@ void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
         item->setText(NewNick);
 
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!wire::nicknamesMatch(window->PeerNick, OldNick))
+        if (!nicknamesMatchAsAddressee(window->PeerNick, OldNick))
             continue;
         window->appendLine(transcript::handleChanged(OldNick, NewNick));
         window->setWindowTitle(QStringLiteral("Private - ") + NewNick);
@@ -732,7 +733,7 @@ void TFrmMain::setPeerListStyle(bool listStyle)
 void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
                            const QString& content)
 {
-    if (!wire::nicknamesMatch(Destination, ncq1->UserNick()))
+    if (!nicknamesMatchAsAddressee(Destination, ncq1->UserNick()))
         return;
     // The partner learns at once that nobody is reading, open window or not.
     if (ncq1->UserAway())
@@ -740,7 +741,7 @@ void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
 
     const QString line = transcript::message(Source, content);
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!wire::nicknamesMatch(window->PeerNick, Source))
+        if (!nicknamesMatchAsAddressee(window->PeerNick, Source))
             continue;
         window->appendLine(line);
         if (window->isVisible())
@@ -802,7 +803,7 @@ void TFrmMain::LstNetworkDblClick()
     const QString N = item->text();
     try {
         for (TFrmChat* window : std::as_const(ChatWindows)) {
-            if (!wire::nicknamesMatch(window->PeerNick, N))
+            if (!nicknamesMatchAsAddressee(window->PeerNick, N))
                 continue;
             setPeerState(item, StateOnline);
             showChatWindow(window);
@@ -822,7 +823,7 @@ void TFrmMain::LstChats8DblClick()
         return;
     const QString N = selected.first()->text();
     for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (wire::nicknamesMatch(window->PeerNick, N))
+        if (nicknamesMatchAsAddressee(window->PeerNick, N))
             showChatWindow(window);
     }
 }
@@ -863,7 +864,7 @@ void TFrmMain::markUnread(const QString& nick)
 {
     for (int i = 0; i < LstNetwork->count(); ++i) {
         QListWidgetItem* item = LstNetwork->item(i);
-        if (wire::equalsIgnoringAsciiCase(item->text(), nick))
+        if (nicknamesEqualIgnoringAsciiCase(item->text(), nick))
             setPeerState(item, StateUnread);
     }
 }

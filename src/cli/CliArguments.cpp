@@ -2,6 +2,7 @@
 #include "CliArguments.h"
 
 #include "CliFormat.h"
+#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 
 #include <QRegularExpression>
@@ -60,7 +61,7 @@ UsageError usage(const QString& message)
 // one line whatever bytes the argument holds.
 QString shown(const QByteArray& argument)
 {
-    return u'\'' + escapeText(wire::decodeText(argument)) + u'\'';
+    return u'\'' + escapeText(decodeText(argument)) + u'\'';
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
@@ -311,9 +312,9 @@ QByteArray clearTextOf(const Invocation& invocation, const QString& nick)
     const QString text = decodeUtf8(invocation.text).value_or(QString());
     switch (invocation.command) {
     case Command::Say:
-        return wire::encodeText(wire::publicText(nick, text));
+        return encodeText(wire::publicText(nick, text));
     case Command::Msg:
-        return wire::encodeText(wire::privateMessageText(nick, invocation.addressee, text));
+        return encodeText(wire::privateMessageText(nick, invocation.addressee, text));
     case Command::Raw:
         return invocation.text;
     default:

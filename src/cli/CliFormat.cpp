@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliFormat.h"
 
+#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
@@ -92,7 +93,7 @@ QByteArray formatLine(const QByteArray& datagram)
 QByteArray formatJsonLine(const QByteArray& datagram)
 {
     const QByteArray clearBytes = Scramble(datagram);
-    const QString clearText = wire::decodeText(clearBytes);
+    const QString clearText = decodeText(clearBytes);
     const auto message = wire::parse(clearText);
     QJsonObject fields;
     if (message) {

@@ -2,6 +2,7 @@
 #include "Presence.h"
 
 #include "messaging/BaseNcq.h"
+#include "common/Nicknames.h"
 #include "messaging/WireFormat.h"
 
 namespace tolvex::cli {
@@ -22,7 +23,7 @@ Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
     // away, each one is answered with the busy text.
     m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
         if (m_online && m_ncq.UserAway() &&
-            wire::nicknamesMatch(Destination, m_ncq.UserNick()))
+            nicknamesMatchAsAddressee(Destination, m_ncq.UserNick()))
             m_ncq.SendAway(Source, m_busyText);
     };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WhoList.h"
 
+#include "common/Nicknames.h"
 #include "messaging/WireFormat.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ void WhoList::join(const QString& status, const QString& source)
 {
     const bool away = status == u"1";
     for (PeerState& peer : m_peers) {
-        if (wire::equalsIgnoringAsciiCase(peer.nick, source)) {
+        if (nicknamesEqualIgnoringAsciiCase(peer.nick, source)) {
             peer.away = away;
             return;
         }
@@ -27,7 +28,7 @@ void WhoList::quit(const QString& source)
 void WhoList::setAway(const QString& source)
 {
     for (PeerState& peer : m_peers) {
-        if (wire::equalsIgnoringAsciiCase(peer.nick, source))
+        if (nicknamesEqualIgnoringAsciiCase(peer.nick, source))
             peer.away = true;
     }
 }

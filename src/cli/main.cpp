@@ -12,6 +12,7 @@
 
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"
+#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 #include "platform/SystemClock.h"
@@ -224,7 +225,7 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
     // The busy reply is the longest thing sent; it must fit at least with the
     // shortest addressee.
     const QString longestReply = wire::awayText(nick, QString(), invocation.busyText);
-    if (const QString oversize = oversizeMessage(wire::encodeText(longestReply).size());
+    if (const QString oversize = oversizeMessage(encodeText(longestReply).size());
         !oversize.isEmpty()) {
         complain(oversize);
         return ExitUsage;

@@ -2,6 +2,7 @@
 #include "LineRules.h"
 
 #include "TranscriptLines.h"
+#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 
 namespace tolvex {
@@ -32,7 +33,7 @@ LineOutcome msgOutcome(const QString& line, const MsgCommand& msg, const QString
 
 std::optional<MsgCommand> splitMsgCommand(const QString& line)
 {
-    if (wire::asciiLower(line.left(4)) != QLatin1String("/msg"))
+    if (asciiLower(line.left(4)) != QLatin1String("/msg"))
         return std::nullopt;
 
     // The character after the command is dropped whole: a character outside
@@ -57,7 +58,7 @@ LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick)
     // Commands are recorded too, so that they break a run of identical lines.
     m_recent.record(line);
 
-    const QString lowered = wire::asciiLower(line);
+    const QString lowered = asciiLower(line);
     if (lowered == QLatin1String("/clear"))
         return outcome(Action::ClearTranscript, line);
     if (lowered == QLatin1String("/font"))

@@ -72,14 +72,7 @@ struct Message {
 /// may hold "@" and ":", and only a missing separator shortens a field.
 std::optional<Message> parse(const QString& clearText);
 
-/// Outgoing texts are UTF-8.
-QByteArray encodeText(const QString& text);
-
-/// Incoming bytes are UTF-8 when they are valid UTF-8, otherwise Windows-1252,
-/// so that older peers that write in the ANSI code page still read right.
-QString decodeText(const QByteArray& bytes);
-
-/// The datagram that carries a clear text: its UTF-8 bytes, scrambled.
+/// The datagram that carries a clear text: its bytes (see encodeText), scrambled.
 QByteArray toDatagram(const QString& clearText);
 
 /// The clear text a datagram carries.
@@ -98,15 +91,5 @@ QString errorText(const QString& nick, const QString& addressee, const QString& 
 QString askWebText(const QString& nick, const QString& addressee);
 QString webAddressText(const QString& nick, const QString& addressee, const QString& address);
 
-/// Lowers the letters A to Z and nothing else.
-QString asciiLower(const QString& text);
-
-/// Equal after lowering the letters A to Z of both.
-bool equalsIgnoringAsciiCase(const QString& a, const QString& b);
-
-/// Nicknames compared ignoring letter case in the user's locale (after lowering
-/// A to Z): how a private message finds its addressee and a conversation its
-/// partner.
-bool nicknamesMatch(const QString& a, const QString& b);
 
 } // namespace tolvex::wire

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dunmarl.h"
 
-#include <unistd.h>
-
-#include <array>
-#include <climits>
+#include "common/ComputerName.h"
 
 namespace tolvex {
 
@@ -23,16 +20,7 @@ QByteArray Scramble(const QByteArray& text)
 
 QString GetLocalComputerName()
 {
-    std::array<char, HOST_NAME_MAX + 1> buffer{};
-    if (gethostname(buffer.data(), buffer.size() - 1) != 0)
-        return {};
-    QString name = QString::fromLocal8Bit(buffer.data());
-    // A NetBIOS-style name: the first label only, at most 15 characters.
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    name.truncate(15);
-    return name;
+    return localComputerName();
 }
 
 } // namespace tolvex

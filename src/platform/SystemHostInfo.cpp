@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SystemHostInfo.h"
 
-#include "messaging/dunmarl.h"
+#include "common/ComputerName.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -20,7 +20,7 @@ bool isUsableIPv4(const QHostAddress& address)
 
 QString SystemHostInfo::computerName() const
 {
-    return GetLocalComputerName();
+    return localComputerName();
 }
 
 QStringList SystemHostInfo::ipv4Addresses() const

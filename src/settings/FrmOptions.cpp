@@ -6,6 +6,7 @@
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
+#include "common/Nicknames.h"
 #include "messaging/WireFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
@@ -475,7 +476,7 @@ void TFrmOptions::CmdChnickClick()
     // so no name is let through that would receive another user's messages.
     const QListWidget* peers = m_app.FrmMain->LstNetwork;
     for (int i = 0; i < peers->count(); ++i) {
-        if (wire::nicknamesMatch(nickname, peers->item(i)->text())) {
+        if (nicknamesMatchAsAddressee(nickname, peers->item(i)->text())) {
             m_nicknameLimit->putText(ncq.UserNick());
             TxtHandle->setFocus();
             TxtHandle->selectAll();

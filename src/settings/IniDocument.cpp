@@ -3,7 +3,7 @@
 
 #include "IniFile.h"
 #include "RegularFile.h"
-#include "messaging/WireFormat.h"
+#include "common/TextCodec.h"
 
 #include <string>
 
@@ -99,7 +99,7 @@ QByteArray encodeValue(const QString& value)
         if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
             character = u' ';
     }
-    QByteArray bytes = wire::encodeText(line);
+    QByteArray bytes = encodeText(line);
     // SimpleIni trims blanks around a value and takes off one pair of enclosing
     // quotes, as the classic profile functions do; quotes keep such a value whole.
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -148,7 +148,7 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
     // Duplicates come back in key order; the classic rule is that the first one
     // in the file counts.
     values.sort(CSimpleIniA::Entry::LoadOrder());
-    return wire::decodeText(QByteArray(values.front().pItem));
+    return decodeText(QByteArray(values.front().pItem));
 }
 
 QString IniDocument::readString(const QString& section, const QString& key,

@@ -10,7 +10,7 @@
 
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QApplication>

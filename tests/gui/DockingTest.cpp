@@ -7,7 +7,7 @@
 #include "TestUser.h"
 
 #include "app/FrmMain.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "settings/FrmOptions.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "messaging/BaseNcq.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>

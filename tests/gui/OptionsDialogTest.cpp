@@ -8,7 +8,7 @@
 #include "app/FrmMain.h"
 #include "desktop/FrmStuff.h"
 #include "messaging/BaseNcq.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 #include "settings/FrmOptions.h"
 #include "settings/IniFile.h"

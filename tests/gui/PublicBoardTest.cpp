@@ -8,7 +8,7 @@
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
 
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

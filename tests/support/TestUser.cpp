@@ -4,7 +4,7 @@
 #include "app/FrmMain.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "settings/FrmOptions.h"
 
 #include <QCoreApplication>

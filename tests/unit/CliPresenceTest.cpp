@@ -7,7 +7,7 @@
 #include "cli/Presence.h"
 #include "cli/WhoList.h"
 #include "messaging/BaseNcq.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,9 @@
 #include "ScriptedDialogs.h"
 
 #include "messaging/BaseNcq.h"
-#include "messaging/LoopbackHub.h"
+#include "LoopbackHub.h"
 #include "messaging/UdpTransport.h"
+#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
@@ -64,7 +65,7 @@ struct Copy {
 
 QString clearTextOf(const QByteArray& datagram)
 {
-    return wire::decodeText(Scramble(datagram));
+    return decodeText(Scramble(datagram));
 }
 
 } // namespace

@@ -171,34 +171,3 @@ TEST(Compose, EveryComposedTextParsesBackToItsFields)
         EXPECT_EQ(*message, (wire::Message{c.kind, c.arguments})) << c.clear.toStdString();
     }
 }
-
-TEST(WireText, Utf8GoesOutAndValidUtf8ComesBack)
-{
-    const QString text = QStringLiteral("Grüße, 日本 😀");
-    EXPECT_EQ(wire::encodeText(text), text.toUtf8());
-    EXPECT_EQ(wire::decodeText(text.toUtf8()), text);
-    // A byte order mark is part of the text, not swallowed.
-    EXPECT_EQ(wire::decodeText("\xEF\xBB\xBFx"), QString(QChar(0xFEFF)) + u'x');
-}
-
-TEST(WireText, InvalidUtf8IsReadAsWindows1252)
-{
-    // "Grüße €" as an older peer writes it in its ANSI code page.
-    EXPECT_EQ(wire::decodeText("Gr\xFC\xDF"
-                               "e \x80"),
-              QStringLiteral("Grüße €"));
-    EXPECT_EQ(wire::decodeText("\x93quoted\x94"), QStringLiteral("“quoted”"));
-    // The bytes Windows-1252 leaves undefined keep their code point.
-    EXPECT_EQ(wire::decodeText("\x81"), QString(QChar(0x81)));
-}
-
-TEST(AsciiCase, LowersOnlyTheLettersAToZ)
-{
-    EXPECT_EQ(wire::asciiLower(QStringLiteral("AnN-Ÿ Ä")), QStringLiteral("ann-Ÿ Ä"));
-    EXPECT_TRUE(wire::equalsIgnoringAsciiCase(QStringLiteral("BOB"), QStringLiteral("bob")));
-    EXPECT_FALSE(wire::equalsIgnoringAsciiCase(QStringLiteral("Ä"), QStringLiteral("ä")));
-    // Nicknames, unlike presence captions, match in any letter case.
-    EXPECT_TRUE(wire::nicknamesMatch(QStringLiteral("ZOË"), QStringLiteral("zoë")));
-    EXPECT_TRUE(wire::nicknamesMatch(QStringLiteral("BOB"), QStringLiteral("bob")));
-    EXPECT_FALSE(wire::nicknamesMatch(QStringLiteral("bob"), QStringLiteral("bob ")));
-}
