@@ -1,41 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmMain.h"
 
+#include "ConversationRouter.h"
+#include "PeerDirectory.h"
+#include "PeerListView.h"
+#include "Session.h"
 #include "TolvexApp.h"
-#include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
-#include "conversations/NotificationText.h"
 #include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
 #include "desktop/TrayIcon.h"
 #include "messaging/BaseNcq.h"
-#include "common/Nicknames.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/HostInfo.h"
-#include "platform/Notifier.h"
 #include "settings/FrmOptions.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tolvex {
 
@@ -48,53 +44,30 @@ constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the r
 // Busy and error boxes open at once; see showPeerBox.
 constexpr int MaxPeerBoxes = 10;
 
-/// Peer list items sort by caption.
-class PeerItem final : public QListWidgetItem {
-public:
-    PeerItem(const QString& caption, PeerState state) : QListWidgetItem(caption, nullptr, UserType)
-    {
-        setPeerState(this, state);
-        setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    }
-    bool operator<(const QListWidgetItem& other) const override
-    {
-        return nicknameSortsBefore(text(), other.text());
-    }
-};
+/// A raised panel filling a page of the page control; its list fills it.
+QFrame* addListPanel(QTabWidget* pages, QWidget* sheet, QFrame* panel, QWidget* list,
+                     const QString& caption)
+{
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    sheetLayout->addWidget(panel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(1, 1, 1, 1);
+    panelLayout->addWidget(list);
+    pages->addTab(sheet, caption);
+    return panel;
+}
 
-/// Draws each peer item with its state picture and the colours the main
-/// window decides for it, just before it is painted.
-class PeerItemDelegate final : public QStyledItemDelegate {
-public:
-    PeerItemDelegate(const TFrmMain& main, QListWidget* list)
-        : QStyledItemDelegate(list), m_main(main), m_list(list)
-    {
-    }
-    const ImageList* images = nullptr;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QListWidgetItem* item = m_list->item(index.row());
-        if (!item)
-            return;
-        if (images) {
-            option->features |= QStyleOptionViewItem::HasDecoration;
-            option->icon = images->icon(peerState(item));
-            option->decorationSize = images->size();
-        }
-        QColor color = Qt::black;
-        QFont font = m_list->font();
-        m_main.LstNetworkCustomDrawItem(*item, color, font);
-        option->font = font;
-        option->palette.setColor(QPalette::Text, color);
-    }
-
-private:
-    const TFrmMain& m_main;
-    QListWidget* m_list;
-};
+/// A list in black on slate, without a frame of its own.
+void paintList(QAbstractItemView* list, int fontPixels)
+{
+    list->setFrameShape(QFrame::NoFrame);
+    list->setFont(formFont(fontPixels));
+    paintTextArea(list, windowsColor(colors::Slate));
+    list->setAutoFillBackground(true);
+}
 
 /// Turns double clicks anywhere on a list, blank space included, into one call.
 class DoubleClickFilter final : public QObject {
@@ -116,82 +89,36 @@ private:
     std::function<void()> m_handler;
 };
 
-QAction* addNamedAction(QMenu* menu, const char* name, const QString& caption)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QMenu* addSubmenu(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* menu = new QMenu(caption, parent);
-    menu->setObjectName(QString::fromLatin1(name));
-    menu->menuAction()->setObjectName(QString::fromLatin1(name));
-    return menu;
-}
-
-QFrame* raisedPanel(const char* name, QWidget* parent)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    return panel;
-}
-
-struct ListPage {
-    QWidget* sheet;
-    QFrame* panel;
-    QListWidget* list;
-};
-
-/// A page of the page control: a raised panel filling it, and in the panel a
-/// list in black on slate.
-ListPage addListPage(QTabWidget* pages, const char* sheetName, const char* panelName,
-                     const char* listName, const QString& caption, int fontPixels)
-{
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QString::fromLatin1(sheetName));
-    auto* sheetLayout = new QVBoxLayout(sheet);
-    sheetLayout->setContentsMargins(0, 0, 0, 0);
-    QFrame* panel = raisedPanel(panelName, sheet);
-    sheetLayout->addWidget(panel);
-    auto* list = new QListWidget(panel);
-    list->setObjectName(QString::fromLatin1(listName));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setFont(formFont(fontPixels));
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, windowsColor(colors::Slate));
-    palette.setColor(QPalette::Text, Qt::black);
-    list->setPalette(palette);
-    list->setAutoFillBackground(true);
-    panel->layout()->addWidget(list);
-    pages->addTab(sheet, caption);
-    return {sheet, panel, list};
-}
-
 } // namespace
 
-TFrmMain::TFrmMain(TolvexApp& app) : QMainWindow(nullptr, Qt::Tool), m_app(app)
+TFrmMain::TFrmMain(TolvexApp& app)
+    : QMainWindow(nullptr, Qt::Tool), m_app(app), m_responder(app.session()), m_dock(*this)
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Tolvex"));
     setFont(formFont(11));
+    m_dock.setResizer([this](const QSize& size) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(size);
+        if (!m_resizable)
+            setFixedSize(size);
+    });
 
+    m_peers = new PeerDirectory(this);
     buildMenu();
     buildPages();
+    buildStatusBar();
 
     const Platform& platform = m_app.platform();
-    ncq1 = new Tncq(this, platform.createTransport(),
-                    {*platform.dialogs, *platform.host, *platform.clock});
-    ncq1->setObjectName(QStringLiteral("ncq1"));
-    TrayIcon1 = new TTrayIcon(this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    ncq1 = named(new Tncq(this, platform.createTransport(),
+                          {*platform.dialogs, *platform.host, *platform.clock}),
+                 "ncq1");
+    m_app.session().attach(*ncq1);
+    TrayIcon1 = named(new TTrayIcon(this), "TrayIcon1");
     TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
-    TrayIcon1->OnDblClick = [this] { TrayIcon1DblClick(); };
+    TrayIcon1->OnDblClick = m_app.guard([this] { TrayIcon1DblClick(); });
+    m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
     ncq1->Loaded();
 
@@ -205,11 +132,10 @@ TFrmMain::~TFrmMain()
 
 void TFrmMain::buildMenu()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1 = named(menuBar(), "MainMenu1");
 
-    Standard1 = addSubmenu(this, "Standard1", QStringLiteral("S&tandard"));
-    Options2 = addSubmenu(Standard1, "Options2", QStringLiteral("&Options"));
+    Standard1 = newNamedMenu(this, "Standard1", QStringLiteral("S&tandard"));
+    Options2 = newNamedMenu(Standard1, "Options2", QStringLiteral("&Options"));
     Options1 = addNamedAction(Options2, "Options1", QStringLiteral("Options"));
     CmdClean = addNamedAction(Options2, "CmdClean", QStringLiteral("Clean up list"));
     Standard1->addMenu(Options2);
@@ -217,8 +143,8 @@ void TFrmMain::buildMenu()
     Exit1 = addNamedAction(Standard1, "Exit1", QStringLiteral("Exit"));
     MainMenu1->addMenu(Standard1);
 
-    Status1 = addSubmenu(this, "Status1", QStringLiteral("&Status"));
-    view1 = addSubmenu(Status1, "view1", QStringLiteral("&View"));
+    Status1 = newNamedMenu(this, "Status1", QStringLiteral("&Status"));
+    view1 = newNamedMenu(Status1, "view1", QStringLiteral("&View"));
     CmdChatPublic = addNamedAction(view1, "CmdChatPublic", QStringLiteral("Public"));
     Computers1 = addNamedAction(view1, "Computers1", QStringLiteral("Computers"));
     PrivateChats1 = addNamedAction(view1, "PrivateChats1", QStringLiteral("Private Chats"));
@@ -237,23 +163,32 @@ void TFrmMain::buildMenu()
     Away1->setCheckable(true);
     Away1->setChecked(false);
 
-    connect(Options1, &QAction::triggered, this, [this] { ToolButton1Click(); });
-    connect(CmdClean, &QAction::triggered, this, [this] { CmdCleanClick(); });
-    connect(Minimize1, &QAction::triggered, this, [this] { CmdMinimizeClick(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(CmdChatPublic, &QAction::triggered, this, [this] { CmdChatPublicClick(); });
-    connect(Computers1, &QAction::triggered, this, [this] { Computers1Click(); });
-    connect(PrivateChats1, &QAction::triggered, this, [this] { PrivateChats1Click(); });
-    // A checkable action flips its own mark before it reports the click; the
-    // handlers decide the mark themselves, so they start from the old one.
-    connect(CmdOnline, &QAction::triggered, this, [this](bool checked) {
-        CmdOnline->setChecked(!checked);
-        CmdOnlineClick();
+    const auto onTrigger = [this](QAction* action, void (TFrmMain::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                m_app.guard([this, handler] { (this->*handler)(); }));
+    };
+    onTrigger(Options1, &TFrmMain::ToolButton1Click);
+    onTrigger(CmdClean, &TFrmMain::CmdCleanClick);
+    onTrigger(Minimize1, &TFrmMain::CmdMinimizeClick);
+    onTrigger(Exit1, &TFrmMain::Exit1Click);
+    onTrigger(CmdChatPublic, &TFrmMain::CmdChatPublicClick);
+    onTrigger(Computers1, &TFrmMain::Computers1Click);
+    onTrigger(PrivateChats1, &TFrmMain::PrivateChats1Click);
+    onTrigger(CmdOnline, &TFrmMain::CmdOnlineClick);
+    onTrigger(Away1, &TFrmMain::Away1Click);
+
+    // The marks show the session: a checkable action flips its own mark
+    // before it reports the click, and the session puts it right.
+    Session& session = m_app.session();
+    connect(&session, &Session::onlineChanged, CmdOnline, &QAction::setChecked);
+    connect(&session, &Session::awayChosenChanged, this, [this](bool awayChosen) {
+        CmdOnline->setVisible(!awayChosen);
+        Away1->setChecked(awayChosen);
     });
-    connect(Away1, &QAction::triggered, this, [this](bool checked) {
-        Away1->setChecked(!checked);
-        Away1Click();
-    });
+    connect(CmdOnline, &QAction::triggered, this,
+            [this] { CmdOnline->setChecked(m_app.session().online()); });
+    connect(Away1, &QAction::triggered, this,
+            [this] { Away1->setChecked(m_app.session().awayChosen()); });
 }
 
 void TFrmMain::buildPages()
@@ -262,52 +197,68 @@ void TFrmMain::buildPages()
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
 
-    PageControl1 = new QTabWidget(central);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1 = named(new QTabWidget(central), "PageControl1");
     PageControl1->setDocumentMode(true);
     PageControl1->tabBar()->setExpanding(false);
     PageControl1->tabBar()->setFont(formFont(13));
-    // Tabs drawn as flat buttons that light up under the mouse.
-    PageControl1->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { color: black; padding: 1px 5px; margin: 1px; border: 1px solid #8a96a8;"
-        " border-radius: 2px; background: palette(button); }"
-        "QTabBar::tab:selected { background: #c3ccd9; }"
-        "QTabBar::tab:hover { background: #e2e8f0; }"));
+    PageControl1->setStyleSheet(flatTabStyle(Qt::black, 1, 5));
     centralLayout->addWidget(PageControl1);
 
-    const ListPage computers = addListPage(PageControl1, "TabSheet1", "Panel3", "LstNetwork",
-                                           QStringLiteral("Computers"), 11);
-    TabSheet1 = computers.sheet;
-    Panel3 = computers.panel;
-    LstNetwork = computers.list;
-    LstNetwork->setSortingEnabled(true);
-    LstNetwork->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstNetwork->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    Panel3 = named(new QFrame(TabSheet1), "Panel3");
+    LstNetwork = named(new PeerListView(*m_peers, Panel3), "LstNetwork");
+    paintList(LstNetwork, 11);
     LstNetwork->setContextMenuPolicy(Qt::CustomContextMenu);
-    LstNetwork->setItemDelegate(new PeerItemDelegate(*this, LstNetwork));
-    setPeerListStyle(true);
+    LstNetwork->setItemLook([this](int row, QColor& color, QFont& font) {
+        LstNetworkCustomDrawItem(row, color, font);
+    });
+    addListPanel(PageControl1, TabSheet1, Panel3, LstNetwork, QStringLiteral("Computers"));
 
-    const ListPage queries =
-        addListPage(PageControl1, "TabSheet3", "Panel1", "LstChats", QStringLiteral("Queries"), 13);
-    TabSheet3 = queries.sheet;
-    Panel1 = queries.panel;
-    LstChats = queries.list;
+    TabSheet3 = named(new QWidget, "TabSheet3");
+    Panel1 = named(new QFrame(TabSheet3), "Panel1");
+    LstChats = named(new QListWidget(Panel1), "LstChats");
+    paintList(LstChats, 13);
     LstChats->setUniformItemSizes(true);
     LstChats->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
+    addListPanel(PageControl1, TabSheet3, Panel1, LstChats, QStringLiteral("Queries"));
     PageControl1->setCurrentIndex(0);
 
     setCentralWidget(central);
 
-    StatComp = statusBar();
-    StatComp->setObjectName(QStringLiteral("StatComp"));
+    // The list reports insertions and changes of its items (caption, state,
+    // selection); removals do not count.
+    connect(m_peers, &QAbstractItemModel::rowsInserted, this, m_app.guard([this] {
+        LstNetworkInsert();
+        LstNetworkChange();
+    }));
+    connect(m_peers, &QAbstractItemModel::dataChanged, this,
+            m_app.guard([this] { LstNetworkChange(); }));
+    connect(m_peers, &QAbstractItemModel::rowsMoved, this,
+            m_app.guard([this] { LstNetworkChange(); }));
+    connect(LstNetwork->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            m_app.guard([this] { LstNetworkChange(); }));
+    connect(LstNetwork, &QWidget::customContextMenuRequested, this,
+            m_app.guard([this](const QPoint& at) {
+                if (m_peerPopup)
+                    m_peerPopup->popup(LstNetwork->viewport()->mapToGlobal(at));
+            }));
+    connect(LstNetwork, &PeerListView::doubleClicked, this,
+            m_app.guard([this] { LstNetworkDblClick(); }));
+    LstChats->viewport()->installEventFilter(
+        new DoubleClickFilter(LstChats, m_app.guard([this] { LstChats8DblClick(); })));
+    // The own item is drawn apart; a new nickname repaints it.
+    connect(&m_app.session(), &Session::nicknameChanged, LstNetwork, &PeerListView::repaintItems);
+}
+
+void TFrmMain::buildStatusBar()
+{
+    StatComp = named(statusBar(), "StatComp");
     StatComp->setFixedHeight(19);
     StatComp->setSizeGripEnabled(false);
-    m_panel0 = new QLabel(QStringLiteral("9000 Computers"), StatComp);
-    m_panel0->setObjectName(QStringLiteral("StatCompPanel0"));
+    m_panel0 = named(new QLabel(QStringLiteral("9000 Computers"), StatComp), "StatCompPanel0");
     // 85 wide, or wider where the desktop's face needs more for the count.
     m_panel0->setMinimumWidth(85);
-    m_panel1 = new QLabel(StatComp);
-    m_panel1->setObjectName(QStringLiteral("StatCompPanel1"));
+    m_panel1 = named(new QLabel(StatComp), "StatCompPanel1");
     // The nickname takes the rest of the bar, 50 or so, and never more.
     m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Sunken panels that use the whole height of the bar, so that nothing
@@ -323,24 +274,6 @@ void TFrmMain::buildPages()
     StatComp->addWidget(m_panel0);
     StatComp->addWidget(m_panel1, 1);
 
-    // The list reports insertions and changes of its items (caption, state,
-    // selection); removals do not count.
-    connect(LstNetwork->model(), &QAbstractItemModel::rowsInserted, this, [this] {
-        LstNetworkInsert();
-        LstNetworkChange();
-    });
-    connect(LstNetwork->model(), &QAbstractItemModel::dataChanged, this,
-            [this] { LstNetworkChange(); });
-    connect(LstNetwork, &QListWidget::itemSelectionChanged, this, [this] { LstNetworkChange(); });
-    connect(LstNetwork, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (m_peerPopup)
-            m_peerPopup->popup(LstNetwork->viewport()->mapToGlobal(at));
-    });
-    LstNetwork->viewport()->installEventFilter(
-        new DoubleClickFilter(LstNetwork, [this] { LstNetworkDblClick(); }));
-    LstChats->viewport()->installEventFilter(
-        new DoubleClickFilter(LstChats, [this] { LstChats8DblClick(); }));
-
     const int menuHeight = MainMenu1->sizeHint().height();
     resize(ClientWidth, ClientHeight + menuHeight);
     setResizableFrame(false);
@@ -348,6 +281,8 @@ void TFrmMain::buildPages()
 
 void TFrmMain::attachHandlers()
 {
+    // Each datagram's handler runs through the messaging component's own
+    // error seam.
     ncq1->OnStarted = [this] { ncq1Started(); };
     ncq1->OnProbe = [this](QString Source) { ncq1Probe(Source); };
     ncq1->OnJoin = [this](QString status, QString Source) { ncq1Join(status, Source); };
@@ -373,21 +308,28 @@ void TFrmMain::FormCreate()
 {
     TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
     TrayIcon1->SetIconVisible(true);
-    ChatWindows.clear();
+    // The web share serves the program's own folder until a share is made.
+    const QString& program = m_app.platform().programFile;
+    m_app.session().setDocumentFolder(program.left(program.lastIndexOf(u'/') + 1));
 }
 
 void TFrmMain::SharedResourcesCreated()
 {
-    TFrmStuff* stuff = m_app.FrmStuff;
-    const ImageList& pictures = stuff->ImageList2;
+    TFrmStuff& stuff = m_app.FrmStuff();
+    const ImageList& pictures = stuff.ImageList2;
     CmdOnline->setIcon(pictures.icon(0));
     CmdChatPublic->setIcon(pictures.icon(1));
     CmdClean->setIcon(pictures.icon(2));
     Minimize1->setIcon(pictures.icon(3));
     Options1->setIcon(pictures.icon(4));
-    m_peerPopup = stuff->PopupMenu1;
-    TrayIcon1->SetPopupMenu(stuff->traypopup);
-    setPeerStateImages(&stuff->ImgNcq);
+    m_peerPopup = stuff.PopupMenu1;
+    TrayIcon1->SetPopupMenu(stuff.traypopup);
+    setPeerStateImages(&stuff.ImgNcq);
+}
+
+const QList<TFrmChat*>& TFrmMain::ChatWindows() const
+{
+    return m_conversations->windows();
 }
 
 QString TFrmMain::statusPanelText(int panel) const
@@ -395,9 +337,16 @@ QString TFrmMain::statusPanelText(int panel) const
     return panel == 0 ? m_panel0->text() : m_panel1->text();
 }
 
+void TFrmMain::showOwnNickname()
+{
+    m_panel1->setText(ncq1->UserNick());
+}
+
+// --- placement ---------------------------------------------------------------
+
 void TFrmMain::setAlignedRight(bool aligned)
 {
-    m_alignedRight = aligned;
+    m_dock.setEdge(aligned ? EdgeDock::Edge::Right : EdgeDock::Edge::None);
     if (!aligned) {
         setResizableFrame(m_resizable);
         return;
@@ -420,50 +369,24 @@ void TFrmMain::setResizableFrame(bool resizable)
 
 void TFrmMain::applyPlacement()
 {
-    if (!m_alignedRight || !isVisible())
-        return;
-    const QRect available = screen()->availableGeometry();
-    // The frame the window system puts around the window counts as part of
-    // it. A window manager adds its frame only after the window is shown; the
-    // window is then placed again once the frame is known (see moveEvent).
-    m_placedFrame = frameAround();
-    const int width = geometry().width();
-    const int height = available.height() - (m_placedFrame.top() + m_placedFrame.bottom());
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(width, height);
-    if (!m_resizable)
-        setFixedSize(width, height);
-    const QPoint place(available.right() + 1 -
-                           (width + m_placedFrame.left() + m_placedFrame.right()),
-                       available.top());
-    move(place);
-    // Asked of the window system by its frame as well, so that a window
-    // manager that has not framed it yet puts its frame there, not the inside
-    // with the frame above the screen.
-    windowHandle()->setFramePosition(place);
+    // A window manager frames the window only once it is shown; it is placed
+    // again once the frame is known (see moveEvent).
+    if (isVisible())
+        m_dock.place();
 }
 
 void TFrmMain::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    if (m_alignedRight && frameAround() != m_placedFrame)
-        applyPlacement();
-}
-
-QMargins TFrmMain::frameAround() const
-{
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    if (isVisible())
+        m_dock.followFrame();
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_alignedRight && !m_placedOnce) {
-        const QRect available = screen()->availableGeometry();
+    if (!m_dock.docked() && !m_placedOnce) {
+        const QRect available = m_dock.screen()->availableGeometry();
         move(available.center() - rect().center());
     }
     m_placedOnce = true;
@@ -478,14 +401,11 @@ void TFrmMain::setVisible(bool visible)
         applyPlacement();
 }
 
-void TFrmMain::showOwnNickname()
-{
-    m_panel1->setText(ncq1->UserNick());
-}
+// --- closing -----------------------------------------------------------------
 
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
-    FormCloseQuery();
+    m_app.errors().run([this] { FormCloseQuery(); });
     event->accept();
     Q_EMIT m_app.finished();
 }
@@ -498,12 +418,11 @@ void TFrmMain::FormCloseQuery()
 
 void TFrmMain::FormDestroy()
 {
-    Destroying = true;
-    const QList<TFrmChat*> windows = ChatWindows;
-    ChatWindows.clear();
-    for (TFrmChat* window : windows)
-        delete window;
+    m_destroying = true;
+    m_conversations->destroyWindows();
 }
+
+// --- menu commands -----------------------------------------------------------
 
 void TFrmMain::Exit1Click()
 {
@@ -527,38 +446,17 @@ void TFrmMain::PrivateChats1Click()
 
 void TFrmMain::ToolButton1Click()
 {
-    m_app.FrmOptions->ShowModal();
+    m_app.FrmOptions().ShowModal();
 }
 
 void TFrmMain::CmdOnlineClick()
 {
-    const bool goOnline = !CmdOnline->isChecked();
-    if (goOnline)
-        ncq1->SendJoin(0);
-    else
-        ncq1->SendQuit();
-    CmdOnline->setChecked(goOnline);
-    if (m_app.FrmStuff)
-        m_app.FrmStuff->Online1->setChecked(goOnline);
+    m_app.session().toggleOnline();
 }
 
 void TFrmMain::Away1Click()
 {
-    const bool goAway = !Away1->isChecked();
-    QAction* trayOnline = m_app.FrmStuff ? m_app.FrmStuff->Online1 : nullptr;
-    if (goAway) {
-        ncq1->SetAway(true);
-        CmdOnline->setVisible(false);
-        if (trayOnline)
-            trayOnline->setVisible(false);
-        Away1->setChecked(true);
-    } else {
-        CmdOnline->setVisible(true);
-        if (trayOnline)
-            trayOnline->setVisible(true);
-        ncq1->SetAway(false);
-        Away1->setChecked(false);
-    }
+    m_app.session().toggleAway();
 }
 
 void TFrmMain::TrayIcon1DblClick()
@@ -568,16 +466,14 @@ void TFrmMain::TrayIcon1DblClick()
 
 void TFrmMain::CmdChatPublicClick()
 {
-    TFrmPublic* board = m_app.FrmPublic;
-    if (!board)
-        return;
-    board->setVisible(!board->isVisible());
+    TFrmPublic& board = m_app.FrmPublic();
+    board.setVisible(!board.isVisible());
     update();
 }
 
 void TFrmMain::CmdCleanClick()
 {
-    LstNetwork->clear();
+    m_peers->clear();
     ncq1->SendRaw(wire::probeText());
     // The answers wait in the socket until the list is ready again.
     CmdClean->setEnabled(false);
@@ -585,7 +481,7 @@ void TFrmMain::CmdCleanClick()
     CmdClean->setEnabled(true);
 }
 
-// --- the peer directory ----------------------------------------------------
+// --- the peer directory ------------------------------------------------------
 
 void TFrmMain::ncq1Started()
 {
@@ -595,82 +491,39 @@ void TFrmMain::ncq1Started()
 
 void TFrmMain::ncq1Probe(const QString&)
 {
-    if (CmdOnline->isChecked())
-        ncq1->SendJoin(ncq1->UserAway() ? 1 : 0);
+    m_responder.answerProbe();
 }
 
 void TFrmMain::ncq1Join(const QString& status, const QString& Source)
 {
-    const PeerState state = status == QLatin1String("1") ? StateAway : StateOnline;
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        QListWidgetItem* item = LstNetwork->item(i);
-        if (!nicknamesEqualIgnoringAsciiCase(item->text(), Source))
-            continue;
-        if (peerState(item) != StateUnread)
-            setPeerState(item, state);
-        return;
-    }
-    LstNetwork->addItem(new PeerItem(Source, state));
+    m_peers->join(status, Source);
 }
 
 void TFrmMain::ncq1Quit(const QString& Source)
 {
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        QListWidgetItem* item = LstNetwork->item(i);
-        if (item->text() != Source)
-            continue;
-        if (peerState(item) == StateUnread)
-            return;
-        setPeerState(item, StateOffline);
-    }
+    m_peers->quit(Source);
 }
 
 void TFrmMain::ncq1SetAway(const QString& Source)
 {
     // Someone else declares this user away: the flag changes, the menus do not.
-    if (Source == ncq1->UserNick())
-        ncq1->SetUserAway(true);
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        QListWidgetItem* item = LstNetwork->item(i);
-        if (nicknamesEqualIgnoringAsciiCase(item->text(), Source))
-            setPeerState(item, StateAway);
-    }
+    m_responder.applyAwayAnnouncement(Source);
+    m_peers->setAway(Source);
 }
 
 void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
 {
     showOwnNickname();
-    // Renaming re-sorts the list, so collect the items first.
-    QList<QListWidgetItem*> renamed;
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        if (LstNetwork->item(i)->text() == OldNick)
-            renamed << LstNetwork->item(i);
-    }
-    for (QListWidgetItem* item : std::as_const(renamed))
-        item->setText(NewNick);
-
-    for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!nicknamesMatchAsAddressee(window->PeerNick, OldNick))
-            continue;
-        window->appendLine(transcript::handleChanged(OldNick, NewNick));
-        window->setWindowTitle(QStringLiteral("Private - ") + NewNick);
-        window->PeerNick = NewNick;
-    }
-
-    for (int i = 0; i < LstChats->count(); ++i) {
-        if (LstChats->item(i)->text() == OldNick)
-            LstChats->item(i)->setText(NewNick);
-    }
+    m_peers->rename(OldNick, NewNick);
+    m_conversations->rename(OldNick, NewNick);
 }
 
 void TFrmMain::ncq1Kill(const QString& Destination)
 {
     // While the "Killed" box waits, further kills arrive in its event loop;
-    // the copy is leaving already, and a flood of them must not stack boxes.
-    if (Destination != ncq1->UserNick() || m_beingKilled)
+    // the copy is leaving already, and they are ignored.
+    if (!m_responder.obeyKill(Destination))
         return;
-    m_beingKilled = true;
-    ncq1->SendQuit();
     m_app.platform().dialogs->messageBox(
         this, QStringLiteral("You have been terminated from the network."),
         QStringLiteral("Killed"));
@@ -679,30 +532,34 @@ void TFrmMain::ncq1Kill(const QString& Destination)
 
 void TFrmMain::LstNetworkInsert()
 {
-    const int n = LstNetwork->count();
+    const int n = m_peers->count();
     m_panel0->setText(n == 1 ? QStringLiteral("1 Computer")
                              : QString::number(n) + QStringLiteral(" Computers"));
 }
 
 void TFrmMain::LstNetworkChange()
 {
-    if (Destroying || !m_app.FrmPublic)
+    // The board's user list follows, once per turn of the event loop however
+    // many items changed in it.
+    if (m_destroying || m_boardUsersPending)
         return;
-    QListWidget* users = m_app.FrmPublic->lstusers;
-    users->clear();
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        const QListWidgetItem* item = LstNetwork->item(i);
-        if (peerState(item) != StateOffline)
-            users->addItem(item->text());
-    }
+    m_boardUsersPending = true;
+    QMetaObject::invokeMethod(this, m_app.guard([this] { showBoardUsers(); }),
+                              Qt::QueuedConnection);
 }
 
-void TFrmMain::LstNetworkCustomDrawItem(const QListWidgetItem& item, QColor& color,
-                                        QFont& font) const
+void TFrmMain::showBoardUsers()
 {
-    if (peerState(&item) == StateOnline)
+    m_boardUsersPending = false;
+    if (!m_destroying)
+        m_app.FrmPublic().showUsers(m_peers->present());
+}
+
+void TFrmMain::LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const
+{
+    if (m_peers->stateAt(row) == StateOnline)
         color = QColor(0, 255, 0);
-    if (item.text() == ncq1->UserNick()) {
+    if (m_peers->nickAt(row) == ncq1->UserNick()) {
         color = Qt::white;
         font.setBold(true);
     }
@@ -710,59 +567,26 @@ void TFrmMain::LstNetworkCustomDrawItem(const QListWidgetItem& item, QColor& col
 
 void TFrmMain::setPeerStateImages(const ImageList* images)
 {
-    auto* delegate = static_cast<PeerItemDelegate*>(LstNetwork->itemDelegate());
-    delegate->images = images;
-    LstNetwork->setIconSize(images ? images->size() : QSize());
-    LstNetwork->doItemsLayout();
-    LstNetwork->viewport()->update();
+    LstNetwork->setStateImages(images);
 }
 
 void TFrmMain::setPeerListStyle(bool listStyle)
 {
-    // List style: captions in columns, filled top to bottom; small icons:
-    // rows, filled left to right. Both wrap and rearrange when resized.
-    LstNetwork->setViewMode(QListView::ListMode);
-    LstNetwork->setFlow(listStyle ? QListView::TopToBottom : QListView::LeftToRight);
-    LstNetwork->setWrapping(true);
-    LstNetwork->setResizeMode(QListView::Adjust);
-    LstNetwork->viewport()->update();
+    LstNetwork->setListStyle(listStyle);
 }
 
-// --- conversations and the board -------------------------------------------
+// --- conversations and the board ---------------------------------------------
 
 void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
                            const QString& content)
 {
-    if (!nicknamesMatchAsAddressee(Destination, ncq1->UserNick()))
-        return;
-    // The partner learns at once that nobody is reading, open window or not.
-    if (ncq1->UserAway())
-        ncq1->SendAway(Source, m_app.FrmOptions->txtbusy->text());
-
-    const QString line = transcript::message(Source, content);
-    for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (!nicknamesMatchAsAddressee(window->PeerNick, Source))
-            continue;
-        window->appendLine(line);
-        if (window->isVisible())
-            return;
-        markUnread(Source);
-        notifyHiddenMessage(Source, content);
-        return;
-    }
-
-    // A new partner: the window waits hidden; the unread mark and the query
-    // list tell the user it is there.
-    TFrmChat* window = createChatWindow(Source);
-    window->appendLine(line);
-    addQueryEntry(Source);
-    markUnread(Source);
-    notifyHiddenMessage(Source, content);
+    if (m_responder.acceptPrivateMessage(Source, Destination))
+        m_conversations->route(Source, content);
 }
 
 void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const QString& Reason)
 {
-    if (destination != ncq1->UserNick())
+    if (!m_responder.addressedExactly(destination))
         return;
     showPeerBox(Source + QStringLiteral(" (") + Reason + QStringLiteral(")"),
                 QStringLiteral("user is busy!"));
@@ -770,7 +594,7 @@ void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const
 
 void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
 {
-    if (Destination != ncq1->UserNick())
+    if (!m_responder.addressedExactly(Destination))
         return;
     showPeerBox(content, QStringLiteral("error - ") + Source);
 }
@@ -790,94 +614,20 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
 
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
 {
-    if (m_app.FrmPublic)
-        m_app.FrmPublic->appendLine(transcript::message(Source, PrivMessage));
+    m_app.FrmPublic().appendLine(transcript::message(Source, PrivMessage));
 }
 
 void TFrmMain::LstNetworkDblClick()
 {
-    const QList<QListWidgetItem*> selected = LstNetwork->selectedItems();
-    if (selected.isEmpty())
-        return;
-    QListWidgetItem* item = selected.first();
-    const QString N = item->text();
-    try {
-        for (TFrmChat* window : std::as_const(ChatWindows)) {
-            if (!nicknamesMatchAsAddressee(window->PeerNick, N))
-                continue;
-            setPeerState(item, StateOnline);
-            showChatWindow(window);
-            return;
-        }
-        showChatWindow(createChatWindow(N));
-    } catch (const std::exception&) {
-        // Whatever went wrong, the partner still gets a place in the query list.
-    }
-    addQueryEntry(N);
+    if (const std::optional<int> row = LstNetwork->selectedRow())
+        m_conversations->openFromPeerList(*row);
 }
 
 void TFrmMain::LstChats8DblClick()
 {
     const QList<QListWidgetItem*> selected = LstChats->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const QString N = selected.first()->text();
-    for (TFrmChat* window : std::as_const(ChatWindows)) {
-        if (nicknamesMatchAsAddressee(window->PeerNick, N))
-            showChatWindow(window);
-    }
-}
-
-TFrmChat* TFrmMain::createChatWindow(const QString& nick)
-{
-    auto* window = new TFrmChat(m_app, this);
-    ChatWindows.append(window);
-    window->PeerNick = nick;
-    window->setWindowTitle(QStringLiteral("Private - ") + nick);
-    // Named after its native window, which this creates; nothing looks a
-    // window up by this name.
-    window->setObjectName(QStringLiteral("query") +
-                          QString::number(static_cast<std::uint32_t>(window->winId())));
-    return window;
-}
-
-void TFrmMain::showChatWindow(TFrmChat* window)
-{
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void TFrmMain::addQueryEntry(const QString& nick)
-{
-    // Kept sorted as entries come in; a renamed entry keeps its place.
-    int row = 0;
-    while (row < LstChats->count() && !nicknameSortsBefore(nick, LstChats->item(row)->text()))
-        ++row;
-    LstChats->insertItem(row, nick);
-}
-
-void TFrmMain::markUnread(const QString& nick)
-{
-    for (int i = 0; i < LstNetwork->count(); ++i) {
-        QListWidgetItem* item = LstNetwork->item(i);
-        if (nicknamesEqualIgnoringAsciiCase(item->text(), nick))
-            setPeerState(item, StateUnread);
-    }
-}
-
-void TFrmMain::notifyHiddenMessage(const QString& Source, const QString& content)
-{
-    // A hidden window says nothing by itself; the desktop tells the user,
-    // where it has a notification service.
-    Notifier* notifier = m_app.platform().notifier;
-    if (!notifier)
-        return;
-    const NotificationText text = privateMessageNotification(Source, content);
-    notifier->notify(text.summary, text.body);
+    if (!selected.isEmpty())
+        m_conversations->openFromQueries(selected.first()->text());
 }
 
 } // namespace tolvex

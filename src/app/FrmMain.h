@@ -1,59 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PeerState.h"
+#include "Responder.h"
+#include "desktop/EdgeDock.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QMargins>
-#include <QPointer>
 
-#include <cstdint>
+#include <memory>
 
 class QAction;
 class QFrame;
 class QLabel;
 class QListWidget;
-class QListWidgetItem;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
-class QStyleOptionViewItem;
 class QTabWidget;
 
 namespace tolvex {
 
+class ConversationRouter;
+class ImageList;
+class PeerDirectory;
+class PeerListView;
 class TFrmChat;
+class TTrayIcon;
 class TolvexApp;
 class Tncq;
-class ImageList;
-class TTrayIcon;
 
 /// The main window: the peer list and the query list, the menus with the
 /// online and away switches, and the messaging component with every handler.
 /// Closing it ends the program.
+///
+/// Its handlers carry out what the rules decide: the peer directory keeps the
+/// list, the responder answers the network, the conversation router finds and
+/// makes the conversation windows.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(TolvexApp& app);
     ~TFrmMain() override;
 
-    /// Called once the shared resources form exists: the menu pictures, the
-    /// peer list's state pictures and its popup menu come from there.
+    /// Takes the menus' pictures, the peer list's state pictures and its
+    /// popup menu from the shared resources form, once that exists.
     void SharedResourcesCreated();
 
-    /// The conversation windows, in order of creation; owned here and only
-    /// ever appended to while the program runs.
-    QList<TFrmChat*> ChatWindows;
-    /// True while the web server is switched on.
-    bool WebServing = false;
-    /// Set once destruction begins, so that the peer list stops touching
-    /// other forms.
-    bool Destroying = false;
-
+    /// The messaging component, owned here.
     Tncq* ncq1 = nullptr;
     TTrayIcon* TrayIcon1 = nullptr;
 
+    // The controls.
     QMenuBar* MainMenu1 = nullptr;
     QMenu* Standard1 = nullptr;
     QMenu* Options2 = nullptr;
@@ -68,15 +65,25 @@ public:
     QAction* PrivateChats1 = nullptr;
     QAction* CmdOnline = nullptr;
     QAction* Away1 = nullptr;
-
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet3 = nullptr;
     QFrame* Panel3 = nullptr;
-    QListWidget* LstNetwork = nullptr;
+    PeerListView* LstNetwork = nullptr;
     QFrame* Panel1 = nullptr;
     QListWidget* LstChats = nullptr;
     QStatusBar* StatComp = nullptr;
+
+    /// Every nickname heard, with its state: what the peer list shows.
+    PeerDirectory& peers() const { return *m_peers; }
+    /// The conversation windows and the query list.
+    ConversationRouter& conversations() const { return *m_conversations; }
+    /// The conversation windows, in order of creation; only ever appended to
+    /// while the program runs.
+    const QList<TFrmChat*>& ChatWindows() const;
+    /// True once destruction has begun: the peer list no longer touches the
+    /// other forms.
+    bool Destroying() const { return m_destroying; }
 
     /// The text of status panel 0 (the peer count) or 1 (the own nickname).
     QString statusPanelText(int panel) const;
@@ -110,11 +117,11 @@ public:
     void LstNetworkDblClick();
     void LstChats8DblClick();
 
-    /// How a peer list item is drawn: black and regular, lime when online,
-    /// white and bold for the own nickname whatever its state.
-    void LstNetworkCustomDrawItem(const QListWidgetItem& item, QColor& color, QFont& font) const;
+    /// How the peer list item at the row is drawn: black and regular, lime
+    /// when online, white and bold for the own nickname whatever its state.
+    void LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const;
 
-    /// Shows (true) or drops (false) the state pictures of the peer list.
+    /// Shows the state pictures of the peer list, or drops them (none).
     void setPeerStateImages(const ImageList* images);
 
     /// The list style of the peer list: captions in columns (true, the start)
@@ -125,7 +132,7 @@ public:
     /// area, full height, keeping its width (true); or releases it (false).
     /// While the window is hidden this takes effect when it is shown.
     void setAlignedRight(bool aligned);
-    bool alignedRight() const { return m_alignedRight; }
+    bool alignedRight() const { return m_dock.docked(); }
 
     /// A frame the user can resize (true) or a fixed one (false).
     void setResizableFrame(bool resizable);
@@ -140,35 +147,31 @@ protected:
 private:
     void buildMenu();
     void buildPages();
+    void buildStatusBar();
     void FormCreate();
     void FormCloseQuery();
     void FormDestroy();
     void LstNetworkInsert();
     void LstNetworkChange();
+    void showBoardUsers();
     void attachHandlers();
     void applyPlacement();
-    /// The window system's frame around the window (none until it is framed).
-    QMargins frameAround() const;
-    TFrmChat* createChatWindow(const QString& nick);
-    void showChatWindow(TFrmChat* window);
-    void addQueryEntry(const QString& nick);
-    void markUnread(const QString& nick);
-    void notifyHiddenMessage(const QString& Source, const QString& content);
     void showPeerBox(const QString& text, const QString& caption);
 
     TolvexApp& m_app;
+    PeerDirectory* m_peers = nullptr;
+    ConversationRouter* m_conversations = nullptr;
+    Responder m_responder;
+    EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
-    QPointer<QMenu> m_peerPopup;
+    QMenu* m_peerPopup = nullptr;
     bool m_placedOnce = false;
-    /// The frame around the window when it was last docked.
-    QMargins m_placedFrame;
-    bool m_alignedRight = false;
     bool m_resizable = false;
+    bool m_destroying = false;
+    bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
-    /// True from the first kill that names this user: the program is ending.
-    bool m_beingKilled = false;
 };
 
 } // namespace tolvex

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
-
-class QListWidgetItem;
+#include <Qt>
 
 namespace tolvex {
 
@@ -15,16 +13,7 @@ enum PeerState : int {
     StateUnread = 3,
 };
 
-/// The item data role that holds an item's PeerState.
-inline constexpr int PeerStateRole = 0x0100 + 1; // Qt::UserRole + 1
-
-PeerState peerState(const QListWidgetItem* item);
-void setPeerState(QListWidgetItem* item, PeerState state);
-
-
-/// The order of the peer list and the query list: the collation of the user's
-/// language, ignoring letter case, as a desktop's list controls sort their
-/// captions.
-bool nicknameSortsBefore(const QString& a, const QString& b);
+/// The item data role that holds a peer's PeerState.
+inline constexpr int PeerStateRole = Qt::UserRole + 1;
 
 } // namespace tolvex

@@ -53,8 +53,8 @@ int main(int argc, char** argv)
         // Logging out or being stopped closes the program as "Exit" does, so
         // that the others see the user leave.
         tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});
-        QObject::connect(&stopSignals, &tolvex::SignalPipe::received, tolvexApp.FrmMain,
-                         [&tolvexApp] { tolvexApp.FrmMain->Exit1Click(); });
+        QObject::connect(&stopSignals, &tolvex::SignalPipe::received, &tolvexApp.FrmMain(),
+                         [&tolvexApp] { tolvexApp.FrmMain().Exit1Click(); });
         tolvexApp.start();
         return QApplication::exec();
     } catch (const std::exception& error) {

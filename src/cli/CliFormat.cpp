@@ -110,10 +110,10 @@ QByteArray formatJsonLine(const QByteArray& datagram)
     return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
 
-QByteArray formatWho(const QList<PeerState>& peers)
+QByteArray formatWho(const QList<WhoEntry>& peers)
 {
     QByteArray lines;
-    for (const PeerState& peer : peers) {
+    for (const WhoEntry& peer : peers) {
         lines += escapeText(peer.nick).toUtf8();
         lines += peer.away ? "\taway\n" : "\tonline\n";
     }

@@ -36,17 +36,17 @@ QByteArray formatLine(const QByteArray& datagram);
 /// exactly as they travelled (before decoding).
 QByteArray formatJsonLine(const QByteArray& datagram);
 
-/// A nickname and how it answered a probe.
-struct PeerState {
+/// A nickname and how it answered a probe, as `who` lists it.
+struct WhoEntry {
     QString nick;
     bool away = false;
 
-    friend bool operator==(const PeerState&, const PeerState&) = default;
+    friend bool operator==(const WhoEntry&, const WhoEntry&) = default;
 };
 
 /// One line per peer, in the given order: the escaped nickname, a tab, and
 /// "online" or "away".
-QByteArray formatWho(const QList<PeerState>& peers);
+QByteArray formatWho(const QList<WhoEntry>& peers);
 
 /// The one-line complaint about a message too long for one datagram, or an
 /// empty text when `bytes` fits.

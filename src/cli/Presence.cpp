@@ -1,56 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Presence.h"
 
+#include "app/PeerDirectory.h"
 #include "messaging/BaseNcq.h"
-#include "common/Nicknames.h"
-#include "messaging/WireFormat.h"
+
+#include <algorithm>
 
 namespace tolvex::cli {
 
-const QString Presence::NoWebServerText = QStringLiteral("i do not run a webserver at this time!");
-
-Presence::Presence(Tncq& ncq, QString busyText, QObject* parent)
-    : QObject(parent), m_ncq(ncq), m_busyText(std::move(busyText))
+Presence::Presence(Tncq& ncq, const QString& busyText, QObject* parent)
+    : QObject(parent), m_ncq(ncq), m_responder(m_session)
 {
-    // Nothing is answered before start() or after going offline.
-    m_ncq.OnProbe = [this](QString) {
-        if (m_online)
-            m_ncq.SendJoin(m_ncq.UserAway() ? 1 : 0);
-    };
-
-    // Private messages reach us whatever the letter case of the addressee,
-    // accented letters included, as they reach the desktop program; while
-    // away, each one is answered with the busy text.
-    m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
-        if (m_online && m_ncq.UserAway() &&
-            nicknamesMatchAsAddressee(Destination, m_ncq.UserNick()))
-            m_ncq.SendAway(Source, m_busyText);
-    };
-
-    // Like the desktop program: a saway naming us exactly makes us away without
-    // a word on the network, so probes and private messages get away answers.
-    m_ncq.OnSetAway = [this](QString Source) {
-        if (m_online && Source == m_ncq.UserNick())
-            m_ncq.SetUserAway(true);
-    };
-
-    m_ncq.OnKill = [this](QString Destination) {
-        if (!m_online || Destination != m_ncq.UserNick())
-            return;
-        m_online = false;
-        m_ncq.SendQuit();
-        Q_EMIT killed();
-    };
-
-    m_ncq.OnAskWeb = [this](QString Source, QString Destination) {
-        if (m_online && Destination == m_ncq.UserNick())
-            m_ncq.SendError(Source, NoWebServerText);
-    };
+    m_session.attach(ncq);
+    m_session.setBusyText(busyText);
 }
 
 Presence::~Presence()
 {
-    // The component may outlive us; it must not call into a presence that is gone.
+    detach();
+}
+
+void Presence::attach()
+{
+    // The desktop program's main window forwards the same events to the
+    // same answers.
+    m_ncq.OnProbe = [this](QString) { m_responder.answerProbe(); };
+    m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
+        m_responder.acceptPrivateMessage(Source, Destination);
+    };
+    m_ncq.OnSetAway = [this](QString Source) { m_responder.applyAwayAnnouncement(Source); };
+    m_ncq.OnKill = [this](QString Destination) {
+        if (!m_responder.obeyKill(Destination))
+            return;
+        // Gone from the network: nothing more is answered.
+        detach();
+        m_started = false;
+        Q_EMIT killed();
+    };
+    m_ncq.OnAskWeb = [this](QString Source, QString Destination) {
+        m_responder.answerWebRequest(Source, Destination);
+    };
+}
+
+void Presence::detach()
+{
+    // The component may outlive us; it must not call into a presence that is
+    // gone.
     m_ncq.OnProbe = nullptr;
     m_ncq.OnMessage = nullptr;
     m_ncq.OnSetAway = nullptr;
@@ -60,16 +55,31 @@ Presence::~Presence()
 
 void Presence::start(bool away)
 {
-    m_online = true;
-    m_ncq.SetAway(away);
+    m_started = true;
+    attach();
+    m_session.announce(away);
 }
 
 void Presence::stop()
 {
-    if (!m_online)
+    if (!m_started)
         return;
-    m_online = false;
+    m_started = false;
+    detach();
     m_ncq.SendQuit();
+}
+
+QList<WhoEntry> presentPeers(const PeerDirectory& peers)
+{
+    QList<WhoEntry> present;
+    for (int row = 0; row < peers.count(); ++row) {
+        const PeerState state = peers.stateAt(row);
+        if (state != StateOffline)
+            present << WhoEntry{peers.nickAt(row), state == StateAway};
+    }
+    std::sort(present.begin(), present.end(),
+              [](const WhoEntry& a, const WhoEntry& b) { return a.nick < b.nick; });
+    return present;
 }
 
 } // namespace tolvex::cli

@@ -1,41 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CliFormat.h"
+#include "app/Responder.h"
+#include "app/Session.h"
+
 #include <QObject>
 #include <QString>
 
 namespace tolvex {
+class PeerDirectory;
 class Tncq;
-}
+} // namespace tolvex
 
 namespace tolvex::cli {
 
-/// A user who is online but not at the keyboard: the part of the desktop
-/// program that answers the network by itself. It attaches its handlers to the
-/// messaging component it is given and sends through it.
+/// A user who is online but not at the keyboard: the session and the answers
+/// of the desktop program, without its windows. Once started it answers the
+/// network through the same rules, in the same bytes.
 class Presence : public QObject {
     Q_OBJECT
 public:
-    Presence(Tncq& ncq, QString busyText, QObject* parent = nullptr);
+    Presence(Tncq& ncq, const QString& busyText, QObject* parent = nullptr);
     ~Presence() override;
 
-    /// Announces the presence: a join with status 1 when away, else 0.
+    /// Announces the presence (a join with status 1 when away, else 0) and
+    /// starts answering.
     void start(bool away);
 
     /// Goes offline: sends the quit, unless a kill message did already.
     void stop();
 
-    /// The reply to a request for the web address: there is no web share here.
-    static const QString NoWebServerText;
+    Session& session() { return m_session; }
 
 Q_SIGNALS:
     /// A kill message named this presence; its quit has been sent already.
     void killed();
 
 private:
+    void attach();
+    void detach();
+
     Tncq& m_ncq;
-    QString m_busyText;
-    bool m_online = false;
+    Session m_session;
+    Responder m_responder;
+    bool m_started = false;
 };
+
+/// Everyone in the directory who is not offline, sorted by nickname (code
+/// point order, so the order does not depend on the locale).
+QList<WhoEntry> presentPeers(const PeerDirectory& peers);
 
 } // namespace tolvex::cli

@@ -7,12 +7,12 @@
 #include "CliFormat.h"
 #include "ConsoleDialogs.h"
 #include "Presence.h"
-#include "WhoList.h"
 #include "platform/SignalPipe.h"
 
+#include "app/PeerDirectory.h"
+#include "common/TextCodec.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"
-#include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 #include "platform/SystemClock.h"
@@ -198,10 +198,11 @@ int who(const Invocation& invocation, SignalPipe& signalPipe)
     if (auto status = messaging.open())
         return *status;
     Tncq& ncq = *messaging.ncq;
-    WhoList list;
-    ncq.OnJoin = [&list](QString status, QString Source) { list.join(status, Source); };
-    ncq.OnQuit = [&list](QString Source) { list.quit(Source); };
-    ncq.OnSetAway = [&list](QString Source) { list.setAway(Source); };
+    // The answers kept as the desktop program's peer list keeps them.
+    PeerDirectory peers;
+    ncq.OnJoin = [&peers](QString status, QString Source) { peers.join(status, Source); };
+    ncq.OnQuit = [&peers](QString Source) { peers.quit(Source); };
+    ncq.OnSetAway = [&peers](QString Source) { peers.setAway(Source); };
 
     ncq.SendRaw(wire::probeText());
     if (messaging.lastSendFailed(QStringLiteral("the probe")))
@@ -212,7 +213,7 @@ int who(const Invocation& invocation, SignalPipe& signalPipe)
     QTimer::singleShot(invocation.milliseconds.value_or(DefaultWhoMilliseconds), qApp,
                        [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    return writeOut(formatWho(list.present())) == Written::Failed ? ExitFailure : ExitSuccess;
+    return writeOut(formatWho(presentPeers(peers))) == Written::Failed ? ExitFailure : ExitSuccess;
 }
 
 int online(const Invocation& invocation, SignalPipe& signalPipe)
@@ -242,9 +243,8 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
     if (status)
         return *status;
     Tncq& ncq = *messaging.ncq;
-    ncq.SetUserNick(nick);
-
     Presence presence(ncq, invocation.busyText);
+    presence.session().setNickname(nick);
     end = [&presence](int exitStatus) {
         presence.stop();
         QCoreApplication::exit(exitStatus);

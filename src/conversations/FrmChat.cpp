@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmChat.h"
 
+#include "TranscriptLines.h"
 #include "TranscriptView.h"
-#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
@@ -51,7 +51,7 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
     txtinc = new TranscriptView(windowsColor(colors::Slate), this);
     txtinc->setObjectName(QStringLiteral("txtinc"));
     txtinc->setFont(formFont(11));
-    connect(txtinc, &QPlainTextEdit::textChanged, this, [this] { txtincChange(); });
+    connect(txtinc, &QPlainTextEdit::textChanged, this, m_app.guard([this] { txtincChange(); }));
 
     txtsend = new QLineEdit(this);
     txtsend->setObjectName(QStringLiteral("txtsend"));
@@ -65,7 +65,7 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
     FloodTimer->setObjectName(QStringLiteral("FloodTimer"));
     FloodTimer->setInterval(FloodHaltMs);
     FloodTimer->setSingleShot(true);
-    connect(FloodTimer, &QTimer::timeout, this, [this] { FloodTimerTimer(); });
+    connect(FloodTimer, &QTimer::timeout, this, m_app.guard([this] { FloodTimerTimer(); }));
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -73,8 +73,8 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
                             QKeySequence(Qt::Key_F1));
     fontAction = addWindowAction(this, ActionList1, "font", QStringLiteral("Font"),
                                  QKeySequence(Qt::Key_F2));
-    connect(Clear, &QAction::triggered, this, [this] { ClearExecute(); });
-    connect(fontAction, &QAction::triggered, this, [this] { fontExecute(); });
+    connect(Clear, &QAction::triggered, this, m_app.guard([this] { ClearExecute(); }));
+    connect(fontAction, &QAction::triggered, this, m_app.guard([this] { fontExecute(); }));
 
     FormCreate();
 }
@@ -90,7 +90,7 @@ void TFrmChat::FormCreate()
     layout->setSpacing(0);
     layout->addWidget(txtinc, 1);
     layout->addWidget(txtsend);
-    setWindowTitle(QStringLiteral("Private - ") + PeerNick);
+    setWindowTitle(privateWindowCaption(PeerNick));
 }
 
 void TFrmChat::appendLine(const QString& line)
@@ -110,8 +110,9 @@ int TFrmChat::RecentCount() const
 
 void TFrmChat::TxtSendKeyPress()
 {
-    Tncq* ncq1 = m_app.FrmMain->ncq1;
-    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
+    Session& session = m_app.session();
+    Tncq& ncq1 = session.messaging();
+    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), session.nickname());
     using Action = LineOutcome::Action;
     switch (outcome.action) {
     case Action::Ignore:
@@ -123,19 +124,19 @@ void TFrmChat::TxtSendKeyPress()
         fontExecute();
         break;
     case Action::SendMsgCommand:
-        ncq1->SendRaw(outcome.rawText);
+        ncq1.SendRaw(outcome.rawText);
         txtinc->appendLines(outcome.transcript);
         break;
     case Action::FloodStop:
         txtsend->setEnabled(false);
         txtinc->appendLines(outcome.transcript);
         // The peer list's menu would send the same line another way.
-        m_app.FrmStuff->SendMessage1->setEnabled(false);
+        session.floodHaltStarted();
         FloodTimer->start();
         break;
     case Action::SendPrivate:
         txtinc->appendLines(outcome.transcript);
-        ncq1->SendPrivMsg(PeerNick, outcome.line);
+        ncq1.SendPrivMsg(PeerNick, outcome.line);
         break;
     case Action::SendPublic:
         break;
@@ -152,7 +153,7 @@ void TFrmChat::FormActivate()
 void TFrmChat::FloodTimerTimer()
 {
     txtsend->setEnabled(true);
-    m_app.FrmStuff->SendMessage1->setEnabled(true);
+    m_app.session().floodHaltEnded();
     FloodTimer->stop();
 }
 
@@ -165,7 +166,7 @@ void TFrmChat::fontExecute()
 {
     // Whatever the user answers, the dialog's font is the one to use: after a
     // cancel that is the font last confirmed there, from any window.
-    TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
+    TFontDialog* dialog = m_app.FrmStuff().FontDialog1;
     dialog->Execute(this);
     txtinc->setFont(dialog->Font);
 }
@@ -183,7 +184,7 @@ void TFrmChat::FormCloseQuery()
 bool TFrmChat::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        m_app.errors().run([this] { FormActivate(); });
     return QWidget::event(event);
 }
 
@@ -192,7 +193,7 @@ bool TFrmChat::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtsend && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            TxtSendKeyPress();
+            m_app.errors().run([this] { TxtSendKeyPress(); });
             return true;
         }
     }
@@ -201,7 +202,7 @@ bool TFrmChat::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmChat::closeEvent(QCloseEvent* event)
 {
-    FormCloseQuery();
+    m_app.errors().run([this] { FormCloseQuery(); });
     // Accepted without Qt::WA_DeleteOnClose: the window hides and lives on.
     event->accept();
 }

@@ -3,10 +3,10 @@
 
 #include "TrackBar.h"
 #include "TranscriptView.h"
-#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
+#include "desktop/PlainListView.h"
 #include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 
@@ -19,9 +19,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,9 +46,10 @@ constexpr int SliderMinimum = 50;
 constexpr int SliderMaximum = 254;
 constexpr int InputHeight = 16;
 constexpr int UserListWidth = 121;
+constexpr int UserListItemHeight = 13;
 constexpr int FloodHaltMs = 120000;
 
-const QColor Navy(0, 0, 128);
+const QColor Navy = windowsColor(colors::Navy);
 
 // The placement box's entries, in the order whose index the width lock reads.
 const QString AlignTop = QStringLiteral("top");
@@ -57,12 +58,6 @@ const QString AlignFloating = QStringLiteral("Floating");
 const QString AlignFullScreen = QStringLiteral("Fullscreen + on top");
 
 constexpr Qt::WindowFlags SizeableToolFrame = Qt::Tool;
-
-QScreen* screenOf(const QWidget* widget)
-{
-    QScreen* screen = widget->screen();
-    return screen ? screen : QGuiApplication::primaryScreen();
-}
 
 QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption)
 {
@@ -76,16 +71,10 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption)
     return button;
 }
 
-QAction* addSeparator(QToolBar* bar, const char* name)
-{
-    QAction* separator = bar->addSeparator();
-    separator->setObjectName(QString::fromLatin1(name));
-    return separator;
-}
-
 } // namespace
 
-TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_app(app)
+TFrmPublic::TFrmPublic(TolvexApp& app)
+    : QWidget(nullptr, SizeableToolFrame), m_app(app), m_dock(*this)
 {
     setObjectName(QStringLiteral("FrmPublic"));
     setWindowTitle(QStringLiteral("Public news board"));
@@ -105,7 +94,7 @@ TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_
     FloodTime->setObjectName(QStringLiteral("FloodTime"));
     FloodTime->setInterval(FloodHaltMs);
     FloodTime->setSingleShot(true);
-    connect(FloodTime, &QTimer::timeout, this, [this] { FloodTimeTimer(); });
+    connect(FloodTime, &QTimer::timeout, this, m_app.guard([this] { FloodTimeTimer(); }));
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -117,8 +106,8 @@ TFrmPublic::TFrmPublic(TolvexApp& app) : QWidget(nullptr, SizeableToolFrame), m_
     Font = new QAction(QStringLiteral("Font"), ActionList1);
     Font->setObjectName(QStringLiteral("Font"));
     addAction(Font);
-    connect(Clear, &QAction::triggered, this, [this] { ClearExecute(); });
-    connect(Font, &QAction::triggered, this, [this] { FontExecute(); });
+    connect(Clear, &QAction::triggered, this, m_app.guard([this] { ClearExecute(); }));
+    connect(Font, &QAction::triggered, this, m_app.guard([this] { FontExecute(); }));
 
     FormCreate();
 }
@@ -145,7 +134,7 @@ void TFrmPublic::buildToolBar()
 
     ToolButton2 = addButton(ToolBar1, "ToolButton2", QStringLiteral("&Clear"));
     ToolButton1 = addButton(ToolBar1, "ToolButton1", QStringLiteral("&Fonts"));
-    ToolButton4 = addSeparator(ToolBar1, "ToolButton4");
+    ToolButton4 = addNamedSeparator(ToolBar1, "ToolButton4");
 
     cmbalign = new QComboBox(ToolBar1);
     cmbalign->setObjectName(QStringLiteral("cmbalign"));
@@ -160,7 +149,7 @@ void TFrmPublic::buildToolBar()
         alignColours.setColor(role, windowsColor(colors::MistSlate));
     cmbalign->setPalette(alignColours);
     ToolBar1->addWidget(cmbalign);
-    ToolButton3 = addSeparator(ToolBar1, "ToolButton3");
+    ToolButton3 = addNamedSeparator(ToolBar1, "ToolButton3");
 
     chkontop = new QCheckBox(QStringLiteral("On top"), ToolBar1);
     chkontop->setObjectName(QStringLiteral("chkontop"));
@@ -168,7 +157,7 @@ void TFrmPublic::buildToolBar()
     chkontop->setFixedWidth(qMax(OnTopWidth, chkontop->sizeHint().width()));
     chkontop->setChecked(false);
     ToolBar1->addWidget(chkontop);
-    ToolButton6 = addSeparator(ToolBar1, "ToolButton6");
+    ToolButton6 = addNamedSeparator(ToolBar1, "ToolButton6");
 
     // The media player's buttons; what they do comes with the player control.
     ToolButton5 = addButton(ToolBar1, "ToolButton5", QStringLiteral("&Play"));
@@ -176,7 +165,7 @@ void TFrmPublic::buildToolBar()
     ToolButton8 = addButton(ToolBar1, "ToolButton8", QStringLiteral("&Prev"));
     ToolButton9 = addButton(ToolBar1, "ToolButton9", QStringLiteral("&Next"));
     ToolButton10 = addButton(ToolBar1, "ToolButton10", QStringLiteral("&Describe"));
-    ToolButton11 = addSeparator(ToolBar1, "ToolButton11");
+    ToolButton11 = addNamedSeparator(ToolBar1, "ToolButton11");
 
     TrackBar1 = new TrackBar(Qt::Horizontal, ToolBar1);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
@@ -188,13 +177,13 @@ void TFrmPublic::buildToolBar()
     TrackBar1->setSliderVisible(false);
     ToolBar1->addWidget(TrackBar1);
 
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(ToolButton2, &QToolButton::clicked, this, m_app.guard([this] { ToolButton2Click(); }));
+    connect(ToolButton1, &QToolButton::clicked, this, m_app.guard([this] { ToolButton1Click(); }));
     // A choice of the user's, even of the entry already shown; setting the
     // entry from code places nothing.
-    connect(cmbalign, &QComboBox::activated, this, [this] { cmbalignChange(); });
-    connect(chkontop, &QCheckBox::toggled, this, [this] { chkontopClick(); });
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+    connect(cmbalign, &QComboBox::activated, this, m_app.guard([this] { cmbalignChange(); }));
+    connect(chkontop, &QCheckBox::toggled, this, m_app.guard([this] { chkontopClick(); }));
+    connect(TrackBar1, &QSlider::valueChanged, this, m_app.guard([this] { TrackBar1Change(); }));
 }
 
 void TFrmPublic::buildPanel()
@@ -207,15 +196,15 @@ void TFrmPublic::buildPanel()
     txtpublic->setObjectName(QStringLiteral("txtpublic"));
     txtpublic->setFont(formFont(11));
     txtpublic->installEventFilter(this);
-    connect(txtpublic, &QPlainTextEdit::textChanged, this, [this] { txtpublicChange(); });
+    connect(txtpublic, &QPlainTextEdit::textChanged, this,
+            m_app.guard([this] { txtpublicChange(); }));
 
-    lstusers = new QListWidget(Panel1);
-    lstusers->setObjectName(QStringLiteral("lstusers"));
+    lstusers = named(new PlainListView(UserListItemHeight, Panel1), "lstusers");
+    m_users = new QStringListModel(lstusers);
+    lstusers->setModel(m_users);
     lstusers->setFont(formFont(11));
     lstusers->setFixedWidth(UserListWidth);
     lstusers->setFrameShape(QFrame::NoFrame);
-    lstusers->setUniformItemSizes(true);
-    lstusers->setStyleSheet(QStringLiteral("QListWidget::item { height: 13px; }"));
     paintTextArea(lstusers, windowsColor(colors::DarkSlate));
 
     txtsend = new QLineEdit(Panel1);
@@ -240,7 +229,7 @@ void TFrmPublic::FormCreate()
     layout->addWidget(lstusers, 0, 1);
     layout->addWidget(txtsend, 1, 0, 1, 2);
 
-    resize(screenOf(this)->geometry().width(), height());
+    resize(m_dock.screen()->geometry().width(), height());
     dockTo(Dock::Top);
 }
 
@@ -249,35 +238,21 @@ void TFrmPublic::appendLine(const QString& line)
     txtpublic->appendLine(line);
 }
 
+void TFrmPublic::showUsers(const QStringList& nicks)
+{
+    m_users->setStringList(nicks);
+}
+
 bool TFrmPublic::widthLocked() const
 {
-    return cmbalign->currentIndex() < 2 && m_dock != Dock::None;
-}
-
-QMargins TFrmPublic::frameMargins() const
-{
-    // Asked of the window itself: the frame changes in place with the flags.
-    const QWindow* window = windowHandle();
-    return isVisible() && window ? window->frameMargins() : QMargins();
-}
-
-int TFrmPublic::frameExtraWidth() const
-{
-    const QMargins frame = frameMargins();
-    return frame.left() + frame.right();
-}
-
-int TFrmPublic::frameExtraHeight() const
-{
-    const QMargins frame = frameMargins();
-    return frame.top() + frame.bottom();
+    return cmbalign->currentIndex() < 2 && m_dock.docked();
 }
 
 void TFrmPublic::dockTo(Dock edge)
 {
-    m_dock = edge;
+    m_dock.setEdge(edge);
     applyWidthLock();
-    placeDocked();
+    m_dock.place();
 }
 
 void TFrmPublic::applyWidthLock()
@@ -286,31 +261,14 @@ void TFrmPublic::applyWidthLock()
     // wide as the screen, frame included; the window system is told so, so
     // that the user cannot drag it narrower or wider.
     if (widthLocked()) {
-        const int width = screenOf(this)->geometry().width() - frameExtraWidth();
+        const QMargins frame = m_dock.frame();
+        const int width = m_dock.screen()->geometry().width() - (frame.left() + frame.right());
         setMinimumWidth(width);
         setMaximumWidth(width);
     } else {
         setMinimumWidth(MinimumWidth);
         setMaximumWidth(QWIDGETSIZE_MAX);
     }
-}
-
-void TFrmPublic::placeDocked()
-{
-    // A maximised board keeps its docking for when it is restored.
-    if (m_dock == Dock::None || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QRect area = screenOf(this)->availableGeometry();
-    resize(area.width() - frameExtraWidth(), height());
-    const int outerHeight = height() + frameExtraHeight();
-    const int top = m_dock == Dock::Top ? area.top() : area.bottom() + 1 - outerHeight;
-    // Through the window itself: the widget's idea of its frame lags behind
-    // a frame changed in place.
-    QWindow* window = windowHandle();
-    if (isVisible() && window)
-        window->setFramePosition(QPoint(area.left(), top));
-    else
-        move(area.left(), top);
 }
 
 void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags)
@@ -342,8 +300,9 @@ int TFrmPublic::RecentCount() const
 
 void TFrmPublic::TxtSendKeyPress()
 {
-    Tncq* ncq1 = m_app.FrmMain->ncq1;
-    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), ncq1->UserNick());
+    Session& session = m_app.session();
+    Tncq& ncq1 = session.messaging();
+    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), session.nickname());
     using Action = LineOutcome::Action;
     switch (outcome.action) {
     case Action::Ignore:
@@ -351,16 +310,16 @@ void TFrmPublic::TxtSendKeyPress()
     case Action::FloodStop:
         txtsend->setEnabled(false);
         txtpublic->appendLines(outcome.transcript);
-        m_app.FrmStuff->SendMessage1->setEnabled(false);
+        session.floodHaltStarted();
         FloodTime->start();
         break;
     case Action::SendMsgCommand:
-        ncq1->SendRaw(outcome.rawText);
+        ncq1.SendRaw(outcome.rawText);
         txtpublic->appendLines(outcome.transcript);
         break;
     case Action::SendPublic:
         // No echo here: the line comes back with everybody else's copy.
-        ncq1->SendPublic(outcome.line);
+        ncq1.SendPublic(outcome.line);
         break;
     case Action::ClearTranscript:
     case Action::ChooseFont:
@@ -372,7 +331,7 @@ void TFrmPublic::TxtSendKeyPress()
 
 void TFrmPublic::FloodTimeTimer()
 {
-    m_app.FrmStuff->SendMessage1->setEnabled(true);
+    m_app.session().floodHaltEnded();
     txtsend->setEnabled(true);
     FloodTime->stop();
 }
@@ -396,7 +355,7 @@ void TFrmPublic::FontExecute()
 {
     // The board only; the input line keeps its font. Whatever the user
     // answers, the dialog's font is the one to use.
-    TFontDialog* dialog = m_app.FrmStuff->FontDialog1;
+    TFontDialog* dialog = m_app.FrmStuff().FontDialog1;
     dialog->Execute(this);
     txtpublic->setFont(dialog->Font);
 }
@@ -422,7 +381,7 @@ void TFrmPublic::cmbalignChange()
         // The work area first: where no window manager maximises windows, the
         // board covers it all the same.
         if (!wasMaximized)
-            setGeometry(screenOf(this)->availableGeometry());
+            setGeometry(m_dock.screen()->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
         chkontop->setChecked(true);
     } else {
@@ -470,7 +429,7 @@ bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == txtsend && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        TxtSendKeyPress();
+        m_app.errors().run([this] { TxtSendKeyPress(); });
         return true;
     }
     // A character typed on the board belongs in the input line; it is not
@@ -480,7 +439,7 @@ bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
         Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (watched == txtpublic && !key->text().isEmpty() && !(key->modifiers() & commandKeys) &&
         key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) {
-        txtpublicKeyPress();
+        m_app.errors().run([this] { txtpublicKeyPress(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -488,7 +447,7 @@ bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmPublic::closeEvent(QCloseEvent* event)
 {
-    FormCloseQuery();
+    m_app.errors().run([this] { FormCloseQuery(); });
     // Accepted without Qt::WA_DeleteOnClose: the board hides and lives on.
     event->accept();
 }
@@ -496,7 +455,7 @@ void TFrmPublic::closeEvent(QCloseEvent* event)
 void TFrmPublic::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    m_app.errors().run([this] { FormResize(); });
 }
 
 void TFrmPublic::moveEvent(QMoveEvent* event)
@@ -522,7 +481,7 @@ void TFrmPublic::changeEvent(QEvent* event)
     if (m_geometryBeforeFullScreen.isValid())
         setGeometry(std::exchange(m_geometryBeforeFullScreen, QRect()));
     applyWidthLock();
-    placeDocked();
+    m_dock.place();
 }
 
 void TFrmPublic::showEvent(QShowEvent* event)
@@ -530,7 +489,7 @@ void TFrmPublic::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The window system's frame is known only now.
     applyWidthLock();
-    placeDocked();
+    m_dock.place();
 }
 
 } // namespace tolvex

@@ -3,6 +3,7 @@
 
 #include "LineRules.h"
 #include "TranscriptView.h"
+#include "desktop/EdgeDock.h"
 
 #include <QWidget>
 
@@ -11,7 +12,8 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -50,7 +52,8 @@ public:
     QFrame* Panel1 = nullptr;
     TranscriptView* txtpublic = nullptr;
     QLineEdit* txtsend = nullptr;
-    QListWidget* lstusers = nullptr;
+    /// The peers' nicknames, as the main window's peer list gives them.
+    QListView* lstusers = nullptr;
 
     /// Lifts a flood halt after two minutes.
     QTimer* FloodTime = nullptr;
@@ -67,10 +70,13 @@ public:
     /// Appends one plain line to the board.
     void appendLine(const QString& line);
 
+    /// Shows these nicknames in the user list.
+    void showUsers(const QStringList& nicks);
+
     /// Where the board sits: against the top or the bottom edge of the work
     /// area, across its whole width, or wherever the user puts it.
-    enum class Dock { None, Top, Bottom };
-    Dock dock() const { return m_dock; }
+    using Dock = EdgeDock::Edge;
+    Dock dock() const { return m_dock.edge(); }
     /// True while the board's width is held at the screen's width.
     bool widthLocked() const;
 
@@ -102,16 +108,13 @@ private:
     void buildPanel();
     void FormCreate();
     void dockTo(Dock edge);
-    void placeDocked();
     void applyWidthLock();
     void changeWindowFlags(Qt::WindowFlags flags);
-    QMargins frameMargins() const;
-    int frameExtraWidth() const;
-    int frameExtraHeight() const;
 
     TolvexApp& m_app;
     PublicLineRules m_lineRules;
-    Dock m_dock = Dock::Top;
+    EdgeDock m_dock;
+    QStringListModel* m_users = nullptr;
     /// Where the board was before "Fullscreen + on top" maximised it, for
     /// when the user restores it.
     QRect m_geometryBeforeFullScreen;

@@ -43,3 +43,12 @@ QStringList publicFloodStop()
 }
 
 } // namespace tolvex::transcript
+
+namespace tolvex {
+
+QString privateWindowCaption(const QString& partner)
+{
+    return QStringLiteral("Private - ") + partner;
+}
+
+} // namespace tolvex

@@ -27,3 +27,10 @@ QStringList chatFloodStop();
 QStringList publicFloodStop();
 
 } // namespace tolvex::transcript
+
+namespace tolvex {
+
+/// The caption of a conversation window: "Private - " + the partner's nickname.
+QString privateWindowCaption(const QString& partner);
+
+} // namespace tolvex

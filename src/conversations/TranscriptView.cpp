@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TranscriptView.h"
 
+#include "desktop/Looks.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -81,14 +83,6 @@ void TranscriptView::postScroll()
                 bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         },
         Qt::QueuedConnection);
-}
-
-void paintTextArea(QWidget* widget, const QColor& background)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Text, Qt::black);
-    widget->setPalette(palette);
 }
 
 } // namespace tolvex

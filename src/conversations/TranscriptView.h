@@ -31,7 +31,4 @@ private:
     bool m_showedEnd = true;
 };
 
-/// Paints a widget's text area in the given colour with black text.
-void paintTextArea(QWidget* widget, const QColor& background);
-
 } // namespace tolvex

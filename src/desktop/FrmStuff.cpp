@@ -2,7 +2,8 @@
 #include "FrmStuff.h"
 
 #include "app/FrmMain.h"
-#include "app/PeerState.h"
+#include "app/PeerDirectory.h"
+#include "app/PeerListView.h"
 #include "app/TolvexApp.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
@@ -24,27 +25,6 @@ QStringList pictures(std::initializer_list<const char*> names)
     for (const char* name : names)
         files << QStringLiteral(":/pictures/") + QString::fromLatin1(name) + QStringLiteral(".png");
     return files;
-}
-
-QAction* addItem(QMenu* menu, const char* name, const QString& caption)
-{
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QAction* addSeparator(QMenu* menu, const char* name)
-{
-    QAction* separator = menu->addSeparator();
-    separator->setObjectName(QString::fromLatin1(name));
-    return separator;
-}
-
-QMenu* newMenu(QWidget* parent, const char* name, const QString& title = {})
-{
-    auto* menu = new QMenu(title, parent);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
 }
 
 } // namespace
@@ -86,25 +66,25 @@ TFrmStuff::TFrmStuff(TolvexApp& app)
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
     // A menu no control refers to; it is never shown.
-    PopupMenu2 = newMenu(this, "PopupMenu2");
-    popquerylist = addItem(PopupMenu2, "popquerylist", QStringLiteral("Free this query"));
+    PopupMenu2 = newNamedMenu(this, "PopupMenu2");
+    popquerylist = addNamedAction(PopupMenu2, "popquerylist", QStringLiteral("Free this query"));
     PopupMenu2->addSeparator();
-    MenuItem1 = addItem(PopupMenu2, "MenuItem1", QStringLiteral("S&end Message"));
-    MenuItem2 = addItem(PopupMenu2, "MenuItem2", QStringLiteral("S&hared resources"));
+    MenuItem1 = addNamedAction(PopupMenu2, "MenuItem1", QStringLiteral("S&end Message"));
+    MenuItem2 = addNamedAction(PopupMenu2, "MenuItem2", QStringLiteral("S&hared resources"));
     PopupMenu2->setDefaultAction(MenuItem1);
-    connect(popquerylist, &QAction::triggered, this, [this] { popquerylistClick(); });
-    connect(MenuItem1, &QAction::triggered, this, [this] { SendMessage1Click(); });
-    connect(MenuItem2, &QAction::triggered, this, [this] { gotoshares1Click(); });
+    connect(popquerylist, &QAction::triggered, this, m_app.guard([this] { popquerylistClick(); }));
+    connect(MenuItem1, &QAction::triggered, this, m_app.guard([this] { SendMessage1Click(); }));
+    connect(MenuItem2, &QAction::triggered, this, m_app.guard([this] { gotoshares1Click(); }));
 
-    PopupMenu1 = newMenu(this, "PopupMenu1");
-    SendMessage1 = addItem(PopupMenu1, "SendMessage1", QStringLiteral("S&end Message"));
-    gotoshares1 = addItem(PopupMenu1, "gotoshares1", QStringLiteral("S&hared resources"));
-    N2 = addSeparator(PopupMenu1, "N2");
-    Minimize1 = addItem(PopupMenu1, "Minimize1", QStringLiteral("Minimize"));
+    PopupMenu1 = newNamedMenu(this, "PopupMenu1");
+    SendMessage1 = addNamedAction(PopupMenu1, "SendMessage1", QStringLiteral("S&end Message"));
+    gotoshares1 = addNamedAction(PopupMenu1, "gotoshares1", QStringLiteral("S&hared resources"));
+    N2 = addNamedSeparator(PopupMenu1, "N2");
+    Minimize1 = addNamedAction(PopupMenu1, "Minimize1", QStringLiteral("Minimize"));
     PopupMenu1->setDefaultAction(SendMessage1);
-    connect(SendMessage1, &QAction::triggered, this, [this] { SendMessage1Click(); });
-    connect(gotoshares1, &QAction::triggered, this, [this] { gotoshares1Click(); });
-    connect(Minimize1, &QAction::triggered, this, [this] { Minimize1Click(); });
+    connect(SendMessage1, &QAction::triggered, this, m_app.guard([this] { SendMessage1Click(); }));
+    connect(gotoshares1, &QAction::triggered, this, m_app.guard([this] { gotoshares1Click(); }));
+    connect(Minimize1, &QAction::triggered, this, m_app.guard([this] { Minimize1Click(); }));
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
@@ -112,66 +92,63 @@ TFrmStuff::TFrmStuff(TolvexApp& app)
     OpenDialog1 = new TOpenDialog(dialogs, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
-    traypopup = newMenu(this, "traypopup");
-    MyStatus1 = newMenu(traypopup, "MyStatus1", QStringLiteral("My Status"));
-    MyStatus1->menuAction()->setObjectName(QStringLiteral("MyStatus1"));
-    Online1 = addItem(MyStatus1, "Online1", QStringLiteral("Online"));
+    traypopup = newNamedMenu(this, "traypopup");
+    MyStatus1 = newNamedMenu(traypopup, "MyStatus1", QStringLiteral("My Status"));
+    Online1 = addNamedAction(MyStatus1, "Online1", QStringLiteral("Online"));
     Online1->setIcon(ImgNcq.icon(StateOnline));
     Online1->setCheckable(true);
     Online1->setChecked(false); // the main window's "Online" starts marked, this one does not
-    Away1 = addItem(MyStatus1, "Away1", QStringLiteral("Away"));
+    Away1 = addNamedAction(MyStatus1, "Away1", QStringLiteral("Away"));
     MyStatus1->setDefaultAction(Online1);
     traypopup->addMenu(MyStatus1);
-    N3 = addSeparator(traypopup, "N3");
-    Exit1 = addItem(traypopup, "Exit1", QStringLiteral("Exit"));
+    N3 = addNamedSeparator(traypopup, "N3");
+    Exit1 = addNamedAction(traypopup, "Exit1", QStringLiteral("Exit"));
     // The mark of "Online" is the main window's to set; a click only asks it.
-    connect(Online1, &QAction::triggered, this, [this](bool checked) {
+    connect(Online1, &QAction::triggered, this, m_app.guard([this](bool checked) {
         Online1->setChecked(!checked);
         Online1Click();
-    });
-    connect(Away1, &QAction::triggered, this, [this] { Away1Click(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    }));
+    connect(Away1, &QAction::triggered, this, m_app.guard([this] { Away1Click(); }));
+    connect(Exit1, &QAction::triggered, this, m_app.guard([this] { Exit1Click(); }));
 }
 
 TFrmStuff::~TFrmStuff() = default;
 
 void TFrmStuff::gotoshares1Click()
 {
-    TFrmMain* main = m_app.FrmMain;
-    const QList<QListWidgetItem*> selected = main->LstNetwork->selectedItems();
-    if (selected.isEmpty())
-        return;
-    main->ncq1->AskWebAddress(selected.first()->text());
+    TFrmMain& main = m_app.FrmMain();
+    if (const std::optional<int> row = main.LstNetwork->selectedRow())
+        m_app.session().messaging().AskWebAddress(main.peers().nickAt(*row));
 }
 
 void TFrmStuff::SendMessage1Click()
 {
-    TFrmMain* main = m_app.FrmMain;
+    TFrmMain& main = m_app.FrmMain();
     const std::optional<QString> text = m_app.platform().dialogs->inputBox(
-        main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"), QString());
+        &main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"), QString());
     if (!text || text->isEmpty())
         return;
     // The item with the keyboard focus, which need not be the selected one.
-    const QListWidgetItem* focused = main->LstNetwork->currentItem();
+    const std::optional<int> focused = main.LstNetwork->focusedRow();
     if (!focused)
         return;
-    main->ncq1->SendPrivMsg(focused->text(), *text);
+    m_app.session().messaging().SendPrivMsg(main.peers().nickAt(*focused), *text);
 }
 
 void TFrmStuff::Minimize1Click()
 {
     m_app.minimize();
-    m_app.FrmMain->hide();
+    m_app.FrmMain().hide();
 }
 
 void TFrmStuff::Online1Click()
 {
-    m_app.FrmMain->CmdOnline->trigger();
+    m_app.FrmMain().CmdOnline->trigger();
 }
 
 void TFrmStuff::Away1Click()
 {
-    m_app.FrmMain->Away1->trigger();
+    m_app.FrmMain().Away1->trigger();
 }
 
 void TFrmStuff::popquerylistClick() {}
@@ -179,7 +156,7 @@ void TFrmStuff::popquerylistClick() {}
 void TFrmStuff::Exit1Click()
 {
     // Exit in the tray menu ends the program as the main window's Exit does.
-    m_app.FrmMain->Exit1Click();
+    m_app.FrmMain().Exit1Click();
 }
 
 } // namespace tolvex

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Looks.h"
 
+#include <QAction>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPalette>
+#include <QToolBar>
+#include <QWidget>
 
 namespace tolvex {
 
@@ -11,6 +16,59 @@ QFont formFont(int pixelHeight, bool bold)
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
+}
+
+QAction* addNamedAction(QMenu* menu, const char* name, const QString& caption)
+{
+    return named(menu->addAction(caption), name);
+}
+
+QAction* addNamedSeparator(QMenu* menu, const char* name)
+{
+    return named(menu->addSeparator(), name);
+}
+
+QAction* addNamedSeparator(QToolBar* bar, const char* name)
+{
+    return named(bar->addSeparator(), name);
+}
+
+QMenu* newNamedMenu(QWidget* parent, const char* name, const QString& title)
+{
+    auto* menu = named(new QMenu(title, parent), name);
+    named(menu->menuAction(), name);
+    return menu;
+}
+
+QString flatTabStyle(const QColor& text, int verticalPadding, int horizontalPadding)
+{
+    return QStringLiteral("QTabBar::tab { color: %1; padding: %2px %3px; margin: 1px;"
+                          " border: 1px solid #8a96a8; border-radius: 2px;"
+                          " background: palette(button); }"
+                          "QTabBar::tab:selected { background: #c3ccd9; }"
+                          "QTabBar::tab:hover { background: #e2e8f0; }")
+        .arg(text.name())
+        .arg(verticalPadding)
+        .arg(horizontalPadding);
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, color);
+    }
+    widget->setPalette(palette);
+}
+
+void paintTextArea(QWidget* widget, const QColor& background)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget->setPalette(palette);
 }
 
 } // namespace tolvex

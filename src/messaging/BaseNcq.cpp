@@ -3,10 +3,9 @@
 
 #include "WireFormat.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
+#include "platform/ErrorSeam.h"
 #include "platform/HostInfo.h"
-
-#include <exception>
+#include "platform/MessageBoxes.h"
 
 namespace tolvex {
 
@@ -115,10 +114,7 @@ void Tncq::SendRaw(const QString& text)
 {
     // Nothing is acknowledged or repeated on this network, so a datagram that
     // cannot leave is simply lost, like one lost on the way.
-    try {
-        m_transport->send(wire::toDatagram(text));
-    } catch (const std::exception&) {
-    }
+    m_transport->send(wire::toDatagram(text));
 }
 
 void Tncq::GetLocalIP(std::uint8_t index, QString& address)
@@ -140,11 +136,7 @@ void Tncq::OnSocketDataAvailable(const QByteArray& datagram)
         return;
     // A handler that fails ends the handling of this datagram only; the error
     // goes to the application's error box and the copy goes on.
-    try {
-        dispatch(*message);
-    } catch (const std::exception& error) {
-        m_services.boxes.errorBox(QString::fromUtf8(error.what()));
-    }
+    ErrorSeam(m_services.boxes).run([&] { dispatch(*message); });
 }
 
 void Tncq::dispatch(const wire::Message& message)

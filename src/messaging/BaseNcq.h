@@ -92,7 +92,8 @@ public:
     /// Sends the join with status 1 (away) or 0, then stores the flag.
     void SetAway(bool away);
 
-    /// Scrambles a clear text and broadcasts it. Every failure is swallowed.
+    /// Scrambles a clear text and broadcasts it. A datagram that cannot leave
+    /// is dropped without a word, like one lost on the way.
     void SendRaw(const QString& text);
 
     /// Sets address to the host's IPv4 address at index, or to the first one

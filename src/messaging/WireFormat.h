@@ -91,5 +91,4 @@ QString errorText(const QString& nick, const QString& addressee, const QString& 
 QString askWebText(const QString& nick, const QString& addressee);
 QString webAddressText(const QString& nick, const QString& addressee, const QString& address);
 
-
 } // namespace tolvex::wire

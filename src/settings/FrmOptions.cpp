@@ -2,12 +2,12 @@
 #include "FrmOptions.h"
 
 #include "app/FrmMain.h"
+#include "app/PeerDirectory.h"
 #include "app/TolvexApp.h"
+#include "common/Nicknames.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
-#include "common/Nicknames.h"
-#include "messaging/WireFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
 #include "settings/IniFile.h"
@@ -18,7 +18,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -47,10 +46,10 @@ const QString AuthorAddress = QStringLiteral("www.tolvex.example");
 const QString ProductAddress = QStringLiteral("www.tolvex.example");
 const QString AuthorMail = QStringLiteral("bugs@tolvex.example");
 
-const QColor Navy(0, 0, 128);
-const QColor Maroon(128, 0, 0);
-const QColor Silver(192, 192, 192);
-const QColor Yellow(255, 255, 0);
+const QColor Navy = windowsColor(colors::Navy);
+const QColor Maroon = windowsColor(colors::Maroon);
+const QColor Silver = windowsColor(colors::Silver);
+const QColor Yellow = windowsColor(colors::Yellow);
 const QColor ShareBoxText(72, 86, 106);
 const QColor PageText(148, 162, 182);
 const QColor AboutText(63, 74, 92);
@@ -119,24 +118,6 @@ protected:
 private:
     std::function<void()> m_onMouseMove;
 };
-
-template <typename Widget> Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    // Disabled controls keep the desktop's grey.
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        for (QPalette::ColorRole role :
-             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            palette.setColor(group, role, color);
-    }
-    widget->setPalette(palette);
-}
 
 void setBoxColors(QWidget* widget, const QColor& background, const QColor& text)
 {
@@ -246,11 +227,7 @@ void TFrmOptions::buildForm()
 
     PageControl1 = named(new QTabWidget(Panel1), "PageControl1");
     // Tabs drawn as flat buttons in navy that light up under the mouse.
-    PageControl1->tabBar()->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { color: navy; padding: 2px 8px; margin: 1px; border: 1px solid #8a96a8;"
-        " border-radius: 2px; background: palette(button); }"
-        "QTabBar::tab:selected { background: #c3ccd9; }"
-        "QTabBar::tab:hover { background: #e2e8f0; }"));
+    PageControl1->tabBar()->setStyleSheet(flatTabStyle(Navy, 2, 8));
     panelLayout->addWidget(PageControl1);
 
     buildGeneralPage();
@@ -265,8 +242,8 @@ void TFrmOptions::buildForm()
         addLabel(this, "Label7", QStringLiteral("mail bugs, suggestions etc etc to ") + AuthorMail,
                  {0, 400}, Navy);
 
-    connect(CmdOk, &QToolButton::clicked, this, [this] { CmdOkClick(); });
-    connect(CmdCancel, &QToolButton::clicked, this, [this] { CmdCancelClick(); });
+    connect(CmdOk, &QToolButton::clicked, this, m_app.guard([this] { CmdOkClick(); }));
+    connect(CmdCancel, &QToolButton::clicked, this, m_app.guard([this] { CmdCancelClick(); }));
 }
 
 void TFrmOptions::buildGeneralPage()
@@ -307,12 +284,12 @@ void TFrmOptions::buildGeneralPage()
     setBoxColors(txtbusy, Silver, Maroon);
     m_busyTextLimit = new TypingLimit(txtbusy, BusyTextTypingLimit);
 
-    connect(ChkAlign, &QCheckBox::clicked, this, [this] { ChkAlignClick(); });
-    connect(chklist, &QCheckBox::clicked, this, [this] { chklistClick(); });
-    connect(ChkStay, &QCheckBox::clicked, this, [this] { ChkStayClick(); });
-    connect(CmdChnick, &QToolButton::clicked, this, [this] { CmdChnickClick(); });
+    connect(ChkAlign, &QCheckBox::clicked, this, m_app.guard([this] { ChkAlignClick(); }));
+    connect(chklist, &QCheckBox::clicked, this, m_app.guard([this] { chklistClick(); }));
+    connect(ChkStay, &QCheckBox::clicked, this, m_app.guard([this] { ChkStayClick(); }));
+    connect(CmdChnick, &QToolButton::clicked, this, m_app.guard([this] { CmdChnickClick(); }));
     // Enter in the nickname box applies it, like its "Ok" beside it.
-    connect(TxtHandle, &QLineEdit::returnPressed, this, [this] { CmdChnickClick(); });
+    connect(TxtHandle, &QLineEdit::returnPressed, this, m_app.guard([this] { CmdChnickClick(); }));
 }
 
 void TFrmOptions::buildSharingPage()
@@ -336,7 +313,7 @@ void TFrmOptions::buildWebPage()
     PageControl1->addTab(TabSheet3, QStringLiteral("Web"));
 
     Label6 = addLabel(Panel2, "Label6", QStringLiteral("share path"), {8, 8}, Qt::black);
-    TxtShared = named(new QLineEdit(QStringLiteral("C:\\shared"), Panel2), "TxtShared");
+    TxtShared = named(new QLineEdit(Panel2), "TxtShared");
     TxtShared->setGeometry(8, 24, 401, 21);
     setBoxColors(TxtShared, windowsColor(colors::Slate), ShareBoxText);
     SpeedButton1 = addFlatButton(Panel2, "SpeedButton1", QStringLiteral("..."), {416, 24, 25, 22});
@@ -356,7 +333,8 @@ void TFrmOptions::buildWebPage()
     Memo1->setFixedHeight(263);
     layout->addWidget(Memo1);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            m_app.guard([this] { SpeedButton1Click(); }));
 }
 
 void TFrmOptions::buildAboutPage()
@@ -375,7 +353,8 @@ void TFrmOptions::buildAboutPage()
 
 void TFrmOptions::FormCreate()
 {
-    TFrmMain& main = *m_app.FrmMain;
+    TFrmMain& main = m_app.FrmMain();
+    Session& session = m_app.session();
     const Platform& platform = m_app.platform();
 
     PageControl1->setCurrentWidget(TabSheet1);
@@ -389,6 +368,7 @@ void TFrmOptions::FormCreate()
     const StoredSettings stored =
         StoredSettings::read(SettingsFile->fileName(), platform.host->computerName());
     setTicked(ChkAlign, stored.align, [this] { ChkAlignClick(); });
+    session.setBusyText(stored.busyMessage);
     m_busyTextLimit->putText(stored.busyMessage);
     setTicked(ChkStay, stored.stayOnTop, [this] { ChkStayClick(); });
     TxtPort->setText(stored.port);
@@ -397,12 +377,11 @@ void TFrmOptions::FormCreate()
 
     // Stored as it was typed or written by hand: blanks still become "_", but
     // nothing else is checked here.
-    QString nickname = stored.nickname;
-    nickname.replace(u' ', u'_');
+    const QString nickname = nicknameFromTyped(stored.nickname);
     m_nicknameLimit->putText(nickname);
     // Taken as it stands, without announcing it: the start-up probe's answer
     // carries it to everyone.
-    main.ncq1->SetUserNick(nickname);
+    session.setNickname(nickname);
     // The status bar has shown the computer name since the messaging
     // component started; it shows the nickname in force.
     main.showOwnNickname();
@@ -426,7 +405,7 @@ void TFrmOptions::CmdOkClick()
     StoredSettings stored;
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
-    stored.nickname = m_app.FrmMain->ncq1->UserNick();
+    stored.nickname = m_app.session().nickname();
     stored.align = ChkAlign->isChecked();
     stored.stayOnTop = ChkStay->isChecked();
     stored.port = TxtPort->text();
@@ -459,41 +438,37 @@ void TFrmOptions::CmdCancelClick()
 
 void TFrmOptions::CmdChnickClick()
 {
-    Tncq& ncq = *m_app.FrmMain->ncq1;
+    Session& session = m_app.session();
     const QString typed = TxtHandle->text();
     // ":" ends the nickname field of every message, and an empty nickname
     // names nobody: both are refused without a word.
     if (typed.contains(u':') || typed.isEmpty()) {
-        m_nicknameLimit->putText(ncq.UserNick());
+        m_nicknameLimit->putText(session.nickname());
         return;
     }
-    QString nickname = typed;
-    nickname.replace(u' ', u'_');
+    const QString nickname = nicknameFromTyped(typed);
 
     // A nickname someone on the subnet already bears (this user's own entry
     // included) would mix up two users: offer the current one for retyping.
     // Letter case is ignored the way private messages find their addressee,
     // so no name is let through that would receive another user's messages.
-    const QListWidget* peers = m_app.FrmMain->LstNetwork;
-    for (int i = 0; i < peers->count(); ++i) {
-        if (nicknamesMatchAsAddressee(nickname, peers->item(i)->text())) {
-            m_nicknameLimit->putText(ncq.UserNick());
-            TxtHandle->setFocus();
-            TxtHandle->selectAll();
-            return;
-        }
+    if (m_app.FrmMain().peers().containsAddressee(nickname)) {
+        m_nicknameLimit->putText(session.nickname());
+        TxtHandle->setFocus();
+        TxtHandle->selectAll();
+        return;
     }
 
     m_nicknameLimit->putText(nickname);
     // The announcement carries the old nickname, so it goes out first. The
     // status bar follows when the announcement comes back.
-    ncq.SendNick(nickname);
-    ncq.SetUserNick(nickname);
+    session.messaging().SendNick(nickname);
+    session.setNickname(nickname);
 }
 
 void TFrmOptions::ChkAlignClick()
 {
-    TFrmMain& main = *m_app.FrmMain;
+    TFrmMain& main = m_app.FrmMain();
     const bool aligned = ChkAlign->isChecked();
     main.setAlignedRight(aligned);
     main.setResizableFrame(!aligned);
@@ -501,7 +476,7 @@ void TFrmOptions::ChkAlignClick()
 
 void TFrmOptions::ChkStayClick()
 {
-    TFrmMain& main = *m_app.FrmMain;
+    TFrmMain& main = m_app.FrmMain();
     // Changing a window's flags hides it; bring it back if it was shown.
     const bool wasVisible = main.isVisible();
     main.setWindowFlag(Qt::WindowStaysOnTopHint, ChkStay->isChecked());
@@ -511,10 +486,10 @@ void TFrmOptions::ChkStayClick()
 
 void TFrmOptions::chklistClick()
 {
-    TFrmMain& main = *m_app.FrmMain;
+    TFrmMain& main = m_app.FrmMain();
     if (chklist->isChecked()) {
         main.setPeerListStyle(true);
-        main.setPeerStateImages(m_app.FrmStuff ? &m_app.FrmStuff->ImgNcq : nullptr);
+        main.setPeerStateImages(&m_app.FrmStuff().ImgNcq);
     } else {
         main.setPeerListStyle(false);
         main.setPeerStateImages(nullptr);
@@ -523,11 +498,9 @@ void TFrmOptions::chklistClick()
 
 void TFrmOptions::SpeedButton1Click()
 {
-    if (!m_app.FrmStuff)
-        return;
     // The user picks any file of the folder to share. A cancelled dialog
     // leaves the previous choice, which then applies again.
-    TOpenDialog* dialog = m_app.FrmStuff->OpenDialog1;
+    TOpenDialog* dialog = m_app.FrmStuff().OpenDialog1;
     dialog->Execute(this);
     const QString& file = dialog->FileName;
     const QString folder = file.left(file.lastIndexOf(u'/') + 1);

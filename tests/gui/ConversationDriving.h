@@ -8,13 +8,14 @@
 #include "EventLoop.h"
 #include "TestUser.h"
 
-#include "app/FrmMain.h"
-#include "conversations/FrmChat.h"
 #include "LoopbackHub.h"
+#include "app/FrmMain.h"
+#include "app/PeerListView.h"
+#include "conversations/FrmChat.h"
 #include "messaging/WireFormat.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -48,7 +49,7 @@ inline QStringList transcript(const TFrmChat* window)
 inline QStringList windows(TestUser& user)
 {
     QStringList result;
-    for (const TFrmChat* window : std::as_const(user.main().ChatWindows))
+    for (const TFrmChat* window : std::as_const(user.main().ChatWindows()))
         result << window->PeerNick + (window->isVisible() ? ":shown" : ":hidden");
     return result;
 }
@@ -62,11 +63,14 @@ inline void injectMessage(LoopbackHub& hub, const QString& from, const QString& 
 }
 
 /// Double-clicks an entry of a list, which selects it first, as a user does.
-inline void doubleClickEntry(QListWidget* list, const QString& text)
+inline void doubleClickEntry(QAbstractItemView* list, const QString& text)
 {
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    QAbstractItemModel* model = list->model();
+    const QModelIndexList found =
+        model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << text.toStdString();
-    const QPoint at = list->visualItemRect(found.first()).center();
+    list->scrollTo(found.first());
+    const QPoint at = list->visualRect(found.first()).center();
     // The first click of a double click selects; the test tool sends only the
     // second one.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -74,7 +78,7 @@ inline void doubleClickEntry(QListWidget* list, const QString& text)
 }
 
 /// Double-clicks the list's blank space with nothing selected.
-inline void doubleClickBlank(QListWidget* list)
+inline void doubleClickBlank(QAbstractItemView* list)
 {
     list->clearSelection();
     const QPoint at(list->viewport()->width() - 2, list->viewport()->height() - 2);

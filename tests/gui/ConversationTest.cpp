@@ -2,13 +2,13 @@
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
-#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 #include "settings/FrmOptions.h"
 
@@ -46,7 +46,7 @@ TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePe
     settle(hub);
 
     ASSERT_EQ(windows(bob), QStringList{"ann:hidden"});
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
     EXPECT_EQ(window->windowTitle(), "Private - ann");
     EXPECT_TRUE(window->objectName().startsWith("query")) << window->objectName().toStdString();
     EXPECT_EQ(transcript(window), QStringList{"<ann> hello"});
@@ -70,7 +70,7 @@ TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread)
     ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
     settle(hub);
     doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
 
     ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("two"));
     settle(hub);
@@ -89,13 +89,13 @@ TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryE
 {
     doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
     EXPECT_EQ(windows(ann), QStringList{"bob:shown"});
-    EXPECT_EQ(ann.main().ChatWindows.first()->windowTitle(), "Private - bob");
+    EXPECT_EQ(ann.main().ChatWindows().first()->windowTitle(), "Private - bob");
     EXPECT_EQ(TestUser::entries(ann.main().LstChats), QStringList{"bob"});
     EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
 
     // An existing window is shown again; its partner becomes online whatever
     // the mark was, and the query list gains nothing.
-    ann.main().ChatWindows.first()->close();
+    ann.main().ChatWindows().first()->close();
     bob.main().Away1->trigger();
     settle(hub);
     ASSERT_EQ(ann.peers(), (QStringList{"ann=1", "bob=2"}));
@@ -172,7 +172,7 @@ TEST(Conversation, APartnerFindsTheirWindowIgnoringCase)
     injectMessage(hub, QStringLiteral("ALICE"), QStringLiteral("bob"), QStringLiteral("three"));
 
     EXPECT_EQ(windows(bob), QStringList{"alice:hidden"});
-    EXPECT_EQ(transcript(bob.main().ChatWindows.first()),
+    EXPECT_EQ(transcript(bob.main().ChatWindows().first()),
               (QStringList{"<alice> one", "<Alice> two", "<ALICE> three"}));
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"alice"});
 }
@@ -184,7 +184,7 @@ TEST(Conversation, LinesAreShownAsPlainTextNeverAsMarkup)
     settle(hub);
     injectMessage(hub, QStringLiteral("<ann>"), QStringLiteral("bob"),
                   QStringLiteral("<b>bold</b> &amp; <a href=\"x\">link</a>"));
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
     EXPECT_EQ(transcript(window), QStringList{"<<ann>> <b>bold</b> &amp; <a href=\"x\">link</a>"});
 }
 
@@ -214,8 +214,8 @@ TEST_P(LineBreakInAMessage, LeavesItOnOneLineOfTheTranscriptAndTheBoard)
     settle(hub);
 
     ASSERT_EQ(windows(bob), QStringList{"eve:hidden"});
-    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<eve> " + shown});
-    EXPECT_EQ(transcript(bob.app().FrmPublic->txtpublic), QStringList{"<eve> " + shown});
+    EXPECT_EQ(transcript(bob.main().ChatWindows().first()), QStringList{"<eve> " + shown});
+    EXPECT_EQ(transcript(bob.app().FrmPublic().txtpublic), QStringList{"<eve> " + shown});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,7 +235,7 @@ TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     bob.main().Away1->trigger();
-    bob.app().FrmOptions->txtbusy->setText(QStringLiteral("gone fishing"));
+    bob.app().FrmOptions().txtbusy->setText(QStringLiteral("gone fishing"));
     settle(hub);
     hub.clearTraffic();
 
@@ -244,7 +244,7 @@ TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
     // The window is open now: the answer still goes out.
     doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
     ASSERT_EQ(windows(bob), QStringList{"ann:shown"});
-    bob.app().FrmOptions->txtbusy->setText(QStringLiteral("back at five"));
+    bob.app().FrmOptions().txtbusy->setText(QStringLiteral("back at five"));
     ann.main().ncq1->SendPrivMsg(QStringLiteral("BOB"), QStringLiteral("two"));
     settle(hub);
 
@@ -253,7 +253,8 @@ TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
                            "privmsg://ann+BOB:two", "away://bob+ann:back at five"}));
     EXPECT_EQ(ann.dialogs.messages(), (QStringList{"user is busy!: bob (gone fishing)",
                                                    "user is busy!: bob (back at five)"}));
-    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), (QStringList{"<ann> one", "<ann> two"}));
+    EXPECT_EQ(transcript(bob.main().ChatWindows().first()),
+              (QStringList{"<ann> one", "<ann> two"}));
 }
 
 struct BoxCase {
@@ -353,8 +354,8 @@ TEST(ConversationWindow, IsLaidOutAsASmallStayOnTopWindowOwnedByTheMainWindow)
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
     doubleClickEntry(ann.main().LstNetwork, QStringLiteral("ann"));
-    ASSERT_EQ(ann.main().ChatWindows.size(), 1);
-    TFrmChat* window = ann.main().ChatWindows.first();
+    ASSERT_EQ(ann.main().ChatWindows().size(), 1);
+    TFrmChat* window = ann.main().ChatWindows().first();
 
     EXPECT_EQ(window->parentWidget(), &ann.main());
     EXPECT_TRUE(window->isWindow());
@@ -399,7 +400,7 @@ TEST(ConversationWindow, FOneClearsAndFTwoTakesTheSharedFontDialogsFont)
     settle(hub);
     injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
     bob.main().LstNetwork->clearSelection();
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
     ASSERT_TRUE(activate(window));
 
     QFont chosen(QStringLiteral("DejaVu Serif"));
@@ -426,7 +427,7 @@ TEST(ConversationWindow, ActivationFocusesTheInputLineOnlyWhileItIsEnabled)
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
     ASSERT_TRUE(activate(window));
     EXPECT_EQ(QApplication::focusWidget(), window->txtsend);
 
@@ -443,7 +444,7 @@ TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackO
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("line 0"));
-    TFrmChat* window = bob.main().ChatWindows.first();
+    TFrmChat* window = bob.main().ChatWindows().first();
     window->show();
     QScrollBar* bar = window->txtinc->verticalScrollBar();
 
@@ -471,13 +472,13 @@ TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt)
     auto bob = std::make_unique<TestUser>(hub, QStringLiteral("bob"));
     settle(hub);
     injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("hello"));
-    QPointer<TFrmChat> window = bob->main().ChatWindows.first();
+    QPointer<TFrmChat> window = bob->main().ChatWindows().first();
     window->show();
     window->close();
     QCoreApplication::processEvents();
     ASSERT_FALSE(window.isNull());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(bob->main().ChatWindows.size(), 1);
+    EXPECT_EQ(bob->main().ChatWindows().size(), 1);
 
     bob.reset();
     EXPECT_TRUE(window.isNull());

@@ -6,8 +6,8 @@
 #include "EventLoop.h"
 #include "TestUser.h"
 
-#include "app/FrmMain.h"
 #include "LoopbackHub.h"
+#include "app/FrmMain.h"
 #include "settings/FrmOptions.h"
 
 #include <QCheckBox>
@@ -65,12 +65,12 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
     const DockingCase cases[] = {
         {"at start", [](TestUser&) {}},
         {"after ticking stay on top, which shows the window anew",
-         [](TestUser& user) { user.app().FrmOptions->ChkStay->click(); }},
+         [](TestUser& user) { user.app().FrmOptions().ChkStay->click(); }},
         {"after releasing it, moving it away and docking it again",
          [](TestUser& user) {
-             user.app().FrmOptions->ChkAlign->click();
+             user.app().FrmOptions().ChkAlign->click();
              user.main().move(40, 30);
-             user.app().FrmOptions->ChkAlign->click();
+             user.app().FrmOptions().ChkAlign->click();
          }},
     };
     for (const DockingCase& docking : cases) {

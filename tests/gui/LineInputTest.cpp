@@ -2,12 +2,12 @@
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "messaging/BaseNcq.h"
-#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>
@@ -29,9 +29,9 @@ protected:
     {
         settle(hub);
         doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
-        ASSERT_EQ(ann.main().ChatWindows.size(), 1);
-        chat = ann.main().ChatWindows.first();
-        board = ann.app().FrmPublic;
+        ASSERT_EQ(ann.main().ChatWindows().size(), 1);
+        chat = ann.main().ChatWindows().first();
+        board = &ann.app().FrmPublic();
         hub.clearTraffic();
     }
 
@@ -47,7 +47,7 @@ protected:
         settle(hub);
     }
 
-    QAction* sendMessage() { return ann.app().FrmStuff->SendMessage1; }
+    QAction* sendMessage() { return ann.app().FrmStuff().SendMessage1; }
     QTimer* floodTimer() { return chat->findChild<QTimer*>(QStringLiteral("FloodTimer")); }
     QTimer* floodTime() { return board->findChild<QTimer*>(QStringLiteral("FloodTime")); }
 
@@ -81,7 +81,7 @@ TEST_F(Typing, ALineReachesThePartnersHiddenWindowAndTheDesktopSaysSo)
     EXPECT_EQ(chat->txtsend->text(), "");
     EXPECT_EQ(clearTexts(hub), QStringList{"privmsg://ann+bob:hello bob"});
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
-    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<ann> hello bob"});
+    EXPECT_EQ(transcript(bob.main().ChatWindows().first()), QStringList{"<ann> hello bob"});
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), QStringList{"ann"});
     EXPECT_EQ(bob.notifier.notifications, QStringList{"ann: hello bob"});
@@ -89,7 +89,7 @@ TEST_F(Typing, ALineReachesThePartnersHiddenWindowAndTheDesktopSaysSo)
     // The line's partner answers from the window the double click shows.
     bob.main().PrivateChats1Click();
     doubleClickEntry(bob.main().LstChats, QStringLiteral("ann"));
-    TFrmChat* bobsChat = bob.main().ChatWindows.first();
+    TFrmChat* bobsChat = bob.main().ChatWindows().first();
     ASSERT_TRUE(bobsChat->isVisible());
     TestUser::typeLine(bobsChat->txtsend, QStringLiteral("hi ann"));
     settle(hub);
@@ -217,7 +217,7 @@ TEST_F(Typing, AMsgReachesItsAddresseeWithTheLeadingBlank)
 {
     typeChat(QStringLiteral("/msg bob psst"));
     ASSERT_EQ(windows(bob), QStringList{"ann:hidden"});
-    EXPECT_EQ(transcript(bob.main().ChatWindows.first()), QStringList{"<ann>  psst"});
+    EXPECT_EQ(transcript(bob.main().ChatWindows().first()), QStringList{"<ann>  psst"});
 }
 
 TEST_F(Typing, SlashFontAsksTheSharedFontDialog)
@@ -239,7 +239,7 @@ TEST_F(Typing, TheBoardShowsAnOwnLineOnlyWhenItsBroadcastComesBack)
     settle(hub);
     EXPECT_EQ(clearTexts(hub), QStringList{"public://ann:hello all"});
     EXPECT_EQ(transcript(board->txtpublic), QStringList{"<ann> hello all"});
-    EXPECT_EQ(transcript(bob.app().FrmPublic->txtpublic), QStringList{"<ann> hello all"});
+    EXPECT_EQ(transcript(bob.app().FrmPublic().txtpublic), QStringList{"<ann> hello all"});
 
     // A lost broadcast leaves the line off every board, the sender's too.
     hub.setSendingAllowed(false);

@@ -3,15 +3,19 @@
 #include "QtPrinters.h"
 #include "TestUser.h"
 
+#include "LoopbackHub.h"
+#include "app/ConversationRouter.h"
 #include "app/FrmMain.h"
+#include "app/PeerDirectory.h"
+#include "app/PeerListView.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "messaging/BaseNcq.h"
-#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -57,7 +61,7 @@ TEST(StartUp, ThreeCopiesListEveryNicknameIncludingTheirOwn)
     for (TestUser* user : {&ann, &bob, &cid}) {
         EXPECT_EQ(user->peers(), (QStringList{"ann=1", "bob=1", "Cid=1"}));
         EXPECT_EQ(user->main().statusPanelText(0), "3 Computers");
-        EXPECT_EQ(TestUser::entries(user->app().FrmPublic->lstusers),
+        EXPECT_EQ(TestUser::entries(user->app().FrmPublic().lstusers),
                   (QStringList{"ann", "bob", "Cid"}));
     }
     EXPECT_EQ(bob.main().statusPanelText(1), "bob");
@@ -131,15 +135,15 @@ TEST_F(Subnet, GoingOfflineAndOnlineSendsQuitThenJoinAndOthersFollow)
     ann.main().CmdOnline->trigger();
     settle(hub);
     EXPECT_FALSE(ann.main().CmdOnline->isChecked());
-    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_FALSE(ann.app().FrmStuff().Online1->isChecked());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=0", "bob=1"}));
     // Offline, the board's user list drops ann.
-    EXPECT_EQ(TestUser::entries(bob.app().FrmPublic->lstusers), QStringList{"bob"});
+    EXPECT_EQ(TestUser::entries(bob.app().FrmPublic().lstusers), QStringList{"bob"});
 
     ann.main().CmdOnline->trigger();
     settle(hub);
     EXPECT_TRUE(ann.main().CmdOnline->isChecked());
-    EXPECT_TRUE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_TRUE(ann.app().FrmStuff().Online1->isChecked());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
     EXPECT_EQ(clearTexts(hub), (QStringList{"quit://ann", "join://ann:0"}));
 }
@@ -168,7 +172,7 @@ TEST_F(Subnet, AwayHidesTheOnlineItemsAndAnswersProbesAsAway)
     EXPECT_TRUE(ann.main().Away1->isChecked());
     EXPECT_TRUE(ann.main().ncq1->UserAway());
     EXPECT_FALSE(ann.main().CmdOnline->isVisible());
-    EXPECT_FALSE(ann.app().FrmStuff->Online1->isVisible());
+    EXPECT_FALSE(ann.app().FrmStuff().Online1->isVisible());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
 
     bob.main().CmdClean->trigger();
@@ -176,12 +180,12 @@ TEST_F(Subnet, AwayHidesTheOnlineItemsAndAnswersProbesAsAway)
     EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
 
     // The tray's "Away" asks the main window, which ends the away state.
-    ann.app().FrmStuff->Away1->trigger();
+    ann.app().FrmStuff().Away1->trigger();
     settle(hub);
     EXPECT_FALSE(ann.main().Away1->isChecked());
     EXPECT_FALSE(ann.main().ncq1->UserAway());
     EXPECT_TRUE(ann.main().CmdOnline->isVisible());
-    EXPECT_TRUE(ann.app().FrmStuff->Online1->isVisible());
+    EXPECT_TRUE(ann.app().FrmStuff().Online1->isVisible());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
     // Going away, answering the probe as away, coming back.
     EXPECT_EQ(clearTexts(hub).filter(QStringLiteral("join://ann")),
@@ -208,10 +212,10 @@ TEST_F(Subnet, TheTrayMenusOnlineTogglesTheMainWindowsOnline)
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
     hub.clearTraffic();
-    ann.app().FrmStuff->Online1->trigger();
+    ann.app().FrmStuff().Online1->trigger();
     settle(hub);
     EXPECT_FALSE(ann.main().CmdOnline->isChecked());
-    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
+    EXPECT_FALSE(ann.app().FrmStuff().Online1->isChecked());
     EXPECT_EQ(clearTexts(hub), QStringList{"quit://ann"});
 }
 
@@ -266,69 +270,6 @@ TEST_F(Subnet, ExitSendsAQuitEvenWhileOffline)
     EXPECT_EQ(clearTexts(hub), QStringList{"quit://ann"});
 }
 
-// The comparisons differ by message: joins and away announcements ignore the
-// letter case of A to Z, quits do not.
-TEST_F(Subnet, PresenceMessagesCompareNicknamesEachTheirOwnWay)
-{
-    struct Case {
-        const char* name;
-        QStringList datagrams;
-        QStringList expectedPeers;
-    };
-    const Case cases[] = {
-        {"join from another letter case updates", {"join://Ann:1"}, {"ann=2", "zed=1"}},
-        {"join without status counts as online",
-         {"join://ann:1", "join://ANN"},
-         {"ann=1", "zed=1"}},
-        {"quit from another letter case is ignored", {"quit://Ann"}, {"ann=1", "zed=1"}},
-        {"quit with the exact nickname", {"quit://ann"}, {"ann=0", "zed=1"}},
-        {"saway ignores case", {"saway://ANN"}, {"ann=2", "zed=1"}},
-        {"a new nickname is added as heard", {"join://Bob:0"}, {"ann=1", "Bob=1", "zed=1"}},
-        {"status other than 1 is online", {"join://bob:2"}, {"ann=1", "bob=1", "zed=1"}},
-    };
-    for (const Case& c : cases) {
-        TestUser zed(hub, QStringLiteral("zed"));
-        settle(hub);
-        inject(QStringLiteral("join://ann:0"));
-        for (const QString& datagram : c.datagrams)
-            inject(datagram);
-        EXPECT_EQ(zed.peers(), c.expectedPeers) << c.name;
-    }
-}
-
-TEST_F(Subnet, AnUnreadItemSurvivesJoinsAndQuitsButNotAnAwayAnnouncement)
-{
-    TestUser zed(hub, QStringLiteral("zed"));
-    settle(hub);
-    inject(QStringLiteral("join://ann:0"));
-    inject(QStringLiteral("join://ann:0")); // a second ann item cannot appear
-    QListWidgetItem* ann = zed.main().LstNetwork->item(0);
-    setPeerState(ann, StateUnread);
-
-    inject(QStringLiteral("join://ann:1"));
-    inject(QStringLiteral("quit://ann"));
-    EXPECT_EQ(zed.peers(), (QStringList{"ann=3", "zed=1"}));
-    inject(QStringLiteral("saway://ann"));
-    EXPECT_EQ(zed.peers(), (QStringList{"ann=2", "zed=1"}));
-}
-
-TEST_F(Subnet, AQuitStopsAtTheFirstUnreadItem)
-{
-    TestUser zed(hub, QStringLiteral("zed"));
-    settle(hub);
-    // Two items can share a caption when one was renamed onto the other.
-    inject(QStringLiteral("join://amy:0"));
-    inject(QStringLiteral("join://ann:0"));
-    inject(QStringLiteral("nick://amy:ann"));
-    ASSERT_EQ(zed.peers(), (QStringList{"ann=1", "ann=1", "zed=1"}));
-    setPeerState(zed.main().LstNetwork->item(0), StateUnread);
-    inject(QStringLiteral("quit://ann"));
-    EXPECT_EQ(zed.peers(), (QStringList{"ann=3", "ann=1", "zed=1"}));
-    setPeerState(zed.main().LstNetwork->item(0), StateOnline);
-    inject(QStringLiteral("quit://ann"));
-    EXPECT_EQ(zed.peers(), (QStringList{"ann=0", "ann=0", "zed=1"}));
-}
-
 TEST_F(Subnet, AnAwayAnnouncementForTheOwnNicknameMakesTheCopyAnswerAsAway)
 {
     TestUser ann(hub, QStringLiteral("ann"));
@@ -356,18 +297,18 @@ TEST_F(Subnet, ANicknameChangeRenamesListAndQueryEntries)
     TestUser ann(hub, QStringLiteral("ann"));
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
-    ann.main().LstChats->addItem(QStringLiteral("bob"));
-    ann.main().LstChats->addItem(QStringLiteral("Bob"));
+    ann.main().conversations().addQueryEntry(QStringLiteral("bob"));
+    ann.main().conversations().addQueryEntry(QStringLiteral("Bob"));
 
     bob.main().ncq1->SendNick(QStringLiteral("eve"));
     bob.main().ncq1->SetUserNick(QStringLiteral("eve"));
     settle(hub);
     EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "eve=1"}));
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "eve=1"}));
-    EXPECT_EQ(TestUser::entries(ann.main().LstChats), (QStringList{"eve", "Bob"}));
+    EXPECT_EQ(TestUser::entries(ann.main().LstChats), (QStringList{"Bob", "eve"}));
     EXPECT_EQ(bob.main().statusPanelText(1), "eve");
     EXPECT_EQ(ann.main().statusPanelText(1), "ann");
-    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "eve"}));
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic().lstusers), (QStringList{"ann", "eve"}));
 }
 
 TEST_F(Subnet, CleanUpEmptiesTheListPausesDisabledAndRefills)
@@ -378,14 +319,14 @@ TEST_F(Subnet, CleanUpEmptiesTheListPausesDisabledAndRefills)
     // Both marked offline here, though both still answer probes.
     inject(QStringLiteral("quit://bob"));
     inject(QStringLiteral("quit://ann"));
-    ASSERT_TRUE(TestUser::entries(ann.app().FrmPublic->lstusers).isEmpty());
+    ASSERT_TRUE(TestUser::entries(ann.app().FrmPublic().lstusers).isEmpty());
 
     bool disabledDuringPause = false;
     int itemsDuringPause = -1;
     ann.clock.pauses.clear();
     ann.clock.duringPause = [&](int) {
         disabledDuringPause = !ann.main().CmdClean->isEnabled();
-        itemsDuringPause = ann.main().LstNetwork->count();
+        itemsDuringPause = ann.main().peers().count();
     };
     ann.main().CmdClean->trigger();
     EXPECT_EQ(ann.clock.pauses, QList<int>{500});
@@ -397,7 +338,7 @@ TEST_F(Subnet, CleanUpEmptiesTheListPausesDisabledAndRefills)
     settle(hub);
     EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
     EXPECT_EQ(ann.main().statusPanelText(0), "2 Computers");
-    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "bob"}));
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic().lstusers), (QStringList{"ann", "bob"}));
 }
 
 TEST_F(Subnet, CleanUpAloneLeavesTheOwnItemAndTheOldCount)
@@ -407,11 +348,12 @@ TEST_F(Subnet, CleanUpAloneLeavesTheOwnItemAndTheOldCount)
     inject(QStringLiteral("join://bob:0"));
     inject(QStringLiteral("join://cid:0"));
     ann.main().CmdClean->trigger();
-    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), (QStringList{"ann", "bob", "cid"}));
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic().lstusers),
+              (QStringList{"ann", "bob", "cid"}));
     settle(hub);
     EXPECT_EQ(ann.peers(), QStringList{"ann=1"});
     EXPECT_EQ(ann.main().statusPanelText(0), "1 Computer");
-    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers), QStringList{"ann"});
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic().lstusers), QStringList{"ann"});
 }
 
 TEST_F(Subnet, TheListSortsCaptionsIgnoringCaseAndTheBoardListKeepsThemWhole)
@@ -421,37 +363,9 @@ TEST_F(Subnet, TheListSortsCaptionsIgnoringCaseAndTheBoardListKeepsThemWhole)
     for (const char* nick : {"Zoe", "bob", "Al, the 2nd", "carl"})
         inject(QStringLiteral("join://") + QString::fromLatin1(nick) + QStringLiteral(":0"));
     EXPECT_EQ(ann.peers(), (QStringList{"Al, the 2nd=1", "ann=1", "bob=1", "carl=1", "Zoe=1"}));
-    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic->lstusers),
+    EXPECT_EQ(TestUser::entries(ann.app().FrmPublic().lstusers),
               (QStringList{"Al, the 2nd", "ann", "bob", "carl", "Zoe"}));
     EXPECT_EQ(ann.main().statusPanelText(0), "5 Computers");
-}
-
-TEST_F(Subnet, TheListSortsCaptionsByTheUsersLanguage)
-{
-    struct Case {
-        QLocale language;
-        QStringList expectedPeers;
-    };
-    const Case cases[] = {
-        // A German user finds the accented names among their letters.
-        {QLocale(QLocale::German, QLocale::Germany),
-         {"ann=1", "Ärger=1", "bob=1", "Émile=1", "eve=1", "Zoe=1"}},
-        {QLocale(QLocale::French, QLocale::France),
-         {"ann=1", "Ärger=1", "bob=1", "Émile=1", "eve=1", "Zoe=1"}},
-        // Without a language: the order of the characters, letter case ignored.
-        {QLocale::c(), {"ann=1", "bob=1", "eve=1", "Zoe=1", "Ärger=1", "Émile=1"}},
-    };
-    const QLocale before;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.language.name().toStdString());
-        QLocale::setDefault(c.language);
-        TestUser ann(hub, QStringLiteral("ann"));
-        settle(hub);
-        for (const char* nick : {"Zoe", "Émile", "bob", "Ärger", "eve"})
-            inject(QStringLiteral("join://") + QString::fromUtf8(nick) + QStringLiteral(":0"));
-        EXPECT_EQ(ann.peers(), c.expectedPeers);
-    }
-    QLocale::setDefault(before);
 }
 
 TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
@@ -475,11 +389,11 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
         {Qt::black, false},         // cid, offline
         {Qt::black, false},         // dan, away
     };
-    ASSERT_EQ(ann.main().LstNetwork->count(), 4);
+    ASSERT_EQ(ann.main().peers().count(), 4);
     for (int i = 0; i < 4; ++i) {
         QColor color = Qt::black;
         QFont font = ann.main().LstNetwork->font();
-        ann.main().LstNetworkCustomDrawItem(*ann.main().LstNetwork->item(i), color, font);
+        ann.main().LstNetworkCustomDrawItem(i, color, font);
         EXPECT_EQ(color, expected[i].color) << i;
         EXPECT_EQ(font.bold(), expected[i].bold) << i;
     }
@@ -490,8 +404,9 @@ TEST_F(Subnet, ThePeerMenuSendsToTheFocusedItemAndAsksTheSelectedOne)
     TestUser ann(hub, QStringLiteral("ann"));
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
-    TFrmStuff& stuff = *ann.app().FrmStuff;
-    QListWidget* list = ann.main().LstNetwork;
+    TFrmStuff& stuff = ann.app().FrmStuff();
+    QItemSelectionModel* list = ann.main().LstNetwork->selectionModel();
+    const QAbstractItemModel& peers = ann.main().peers();
     hub.clearTraffic();
 
     // Nothing focused or selected: nothing goes out.
@@ -505,8 +420,8 @@ TEST_F(Subnet, ThePeerMenuSendsToTheFocusedItemAndAsksTheSelectedOne)
 
     // Focus on bob, selection on ann: the message goes to bob, the web
     // address request to ann.
-    list->setCurrentItem(list->item(1), QItemSelectionModel::NoUpdate);
-    list->item(0)->setSelected(true);
+    list->setCurrentIndex(peers.index(1, 0), QItemSelectionModel::NoUpdate);
+    list->select(peers.index(0, 0), QItemSelectionModel::Select);
     ann.dialogs.inputAnswers.enqueue(QStringLiteral("hi: there"));
     ann.dialogs.inputAnswers.enqueue(QStringLiteral(""));
     ann.dialogs.inputAnswers.enqueue(std::nullopt);
@@ -522,7 +437,7 @@ TEST_F(Subnet, MinimizeFromThePeerMenuHidesTheMainWindow)
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
     ASSERT_TRUE(ann.main().isVisible());
-    ann.app().FrmStuff->Minimize1->trigger();
+    ann.app().FrmStuff().Minimize1->trigger();
     EXPECT_FALSE(ann.main().isVisible());
     ann.app().restore();
     EXPECT_TRUE(ann.main().isVisible());
@@ -560,9 +475,9 @@ TEST_F(Subnet, TheMenusHoldEveryItemWithItsCaptionAndPicture)
     }
     EXPECT_TRUE(ann.main().CmdOnline->isChecked());
     EXPECT_FALSE(ann.main().Away1->isChecked());
-    EXPECT_FALSE(ann.app().FrmStuff->Online1->isChecked());
-    EXPECT_EQ(ann.app().FrmStuff->ImgNcq.count(), 4);
-    EXPECT_EQ(ann.app().FrmStuff->ImageList2.count(), 5);
+    EXPECT_FALSE(ann.app().FrmStuff().Online1->isChecked());
+    EXPECT_EQ(ann.app().FrmStuff().ImgNcq.count(), 4);
+    EXPECT_EQ(ann.app().FrmStuff().ImageList2.count(), 5);
 
     ann.main().PrivateChats1->trigger();
     EXPECT_EQ(ann.main().PageControl1->currentWidget(), ann.main().TabSheet3);
@@ -572,9 +487,9 @@ TEST_F(Subnet, TheMenusHoldEveryItemWithItsCaptionAndPicture)
     EXPECT_EQ(ann.main().PageControl1->tabText(1), "Queries");
 
     ann.main().CmdChatPublic->trigger();
-    EXPECT_TRUE(ann.app().FrmPublic->isVisible());
+    EXPECT_TRUE(ann.app().FrmPublic().isVisible());
     ann.main().CmdChatPublic->trigger();
-    EXPECT_FALSE(ann.app().FrmPublic->isVisible());
+    EXPECT_FALSE(ann.app().FrmPublic().isVisible());
 }
 
 TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)

@@ -5,10 +5,11 @@
 #include "TempFiles.h"
 #include "TestUser.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
+#include "app/PeerListView.h"
 #include "desktop/FrmStuff.h"
 #include "messaging/BaseNcq.h"
-#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 #include "settings/FrmOptions.h"
 #include "settings/IniFile.h"
@@ -43,7 +44,7 @@ namespace {
 /// panels of the same names).
 template <typename T = QWidget> T* control(TestUser& user, const QString& name)
 {
-    TFrmOptions* dialog = user.app().FrmOptions;
+    TFrmOptions* dialog = &user.app().FrmOptions();
     return dialog->objectName() == name ? qobject_cast<T*>(dialog) : dialog->findChild<T*>(name);
 }
 
@@ -53,7 +54,7 @@ template <typename T = QWidget> T* control(TestUser& user, const QString& name)
 /// a failure, and the dialog is closed so that the test can go on.
 void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
 {
-    TFrmOptions& dialog = *user.app().FrmOptions;
+    TFrmOptions& dialog = user.app().FrmOptions();
     QTimer::singleShot(0, &dialog, [&] {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.isModal());
@@ -182,7 +183,7 @@ TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly)
 {
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    TFrmOptions& dialog = *ann.app().FrmOptions;
+    TFrmOptions& dialog = ann.app().FrmOptions();
     EXPECT_EQ(dialog.windowTitle(), "Options - Tolvex by dunmarL - www.tolvex.example");
     EXPECT_EQ(dialog.minimumSize(), QSize(540, 418));
     EXPECT_EQ(dialog.maximumSize(), QSize(540, 418));
@@ -331,7 +332,7 @@ TEST(OptionsDialogWindow, OkCancelAndTheCloseBoxHideItAndItOpensOnThePageLastSho
 {
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    TFrmOptions& dialog = *ann.app().FrmOptions;
+    TFrmOptions& dialog = ann.app().FrmOptions();
     withOptionsOpen(ann, [](TFrmOptions& options) {
         EXPECT_EQ(options.PageControl1->currentWidget(), options.TabSheet1);
         options.PageControl1->setCurrentWidget(options.TabSheet3);
@@ -360,7 +361,7 @@ TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame)
     TFrmMain& main = ann.main();
     settle(hub);
     // Without a settings file the main window starts docked.
-    EXPECT_TRUE(ann.app().FrmOptions->ChkAlign->isChecked());
+    EXPECT_TRUE(ann.app().FrmOptions().ChkAlign->isChecked());
     EXPECT_TRUE(dockedRight(main));
     EXPECT_FALSE(resizable(main));
 
@@ -416,8 +417,8 @@ TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictu
 {
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    const QListWidget& list = *ann.main().LstNetwork;
-    const QSize pictures = ann.app().FrmStuff->ImgNcq.size();
+    const QListView& list = *ann.main().LstNetwork;
+    const QSize pictures = ann.app().FrmStuff().ImgNcq.size();
     // The first tick changes nothing visible: the list starts that way.
     EXPECT_EQ(list.flow(), QListView::TopToBottom);
     EXPECT_EQ(list.iconSize(), pictures);
@@ -681,7 +682,7 @@ TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart)
         SCOPED_TRACE(read.what);
         LoopbackHub hub;
         TestUser user(hub, QStringLiteral("my pc"), {}, read.file);
-        TFrmOptions& dialog = *user.app().FrmOptions;
+        TFrmOptions& dialog = user.app().FrmOptions();
         TFrmMain& main = user.main();
         const Settings& expected = read.expected;
 
@@ -754,7 +755,7 @@ TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack)
     EXPECT_FALSE(written.contains(QLatin1String("back soon")));
 
     TestUser again(hub, QStringLiteral("ann"), {}, written);
-    TFrmOptions& dialog = *again.app().FrmOptions;
+    TFrmOptions& dialog = again.app().FrmOptions();
     EXPECT_EQ(again.main().ncq1->UserNick(), "ann_smith");
     EXPECT_FALSE(dialog.ChkAlign->isChecked());
     EXPECT_FALSE(again.main().alignedRight());
@@ -787,7 +788,7 @@ TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing)
         EXPECT_EQ(ann.main().ncq1->UserNick(), "anna");
         EXPECT_FALSE(ann.main().alignedRight());
         EXPECT_TRUE(staysOnTop(ann.main()));
-        EXPECT_EQ(ann.app().FrmOptions->TxtPort->text(), "81");
+        EXPECT_EQ(ann.app().FrmOptions().TxtPort->text(), "81");
 
         // Stored with a later "&Ok".
         withOptionsOpen(ann, [](TFrmOptions& dialog) { dialog.CmdOk->click(); });
@@ -806,7 +807,7 @@ TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed)
     ASSERT_TRUE(QDir().mkpath(ann.settingsFile));
     bool dialogShownWithTheError = true;
     ann.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
-        dialogShownWithTheError = ann.app().FrmOptions->isVisible();
+        dialogShownWithTheError = ann.app().FrmOptions().isVisible();
     };
     withOptionsOpen(ann, [](TFrmOptions& dialog) {
         dialog.ChkStay->click();
@@ -821,7 +822,7 @@ TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed)
     // Nothing else is lost: the settings stay in force and the dialog keeps them.
     EXPECT_EQ(ann.main().ncq1->UserNick(), "anna");
     EXPECT_TRUE(staysOnTop(ann.main()));
-    EXPECT_TRUE(ann.app().FrmOptions->ChkStay->isChecked());
+    EXPECT_TRUE(ann.app().FrmOptions().ChkStay->isChecked());
     EXPECT_TRUE(QFileInfo(ann.settingsFile).isDir());
 }
 

@@ -2,13 +2,13 @@
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
 #include "conversations/FrmPublic.h"
 #include "conversations/TrackBar.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
-#include "LoopbackHub.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>
@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         settle(hub);
-        board = ann.app().FrmPublic;
+        board = &ann.app().FrmPublic();
     }
 
     LoopbackHub hub;
@@ -184,13 +184,13 @@ TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"), {}, {},
                  FakeSystemVersion(GetParam().platform, GetParam().major));
-    TrackBar* slider = ann.app().FrmPublic->TrackBar1;
+    TrackBar* slider = ann.app().FrmPublic().TrackBar1;
     EXPECT_EQ(slider->sliderVisible(), GetParam().thumb);
 
     // Without translucency the slider still moves, and nothing else changes.
     slider->setValue(100);
     EXPECT_EQ(slider->value(), 100);
-    EXPECT_EQ(ann.app().FrmPublic->windowOpacity(), 1.0);
+    EXPECT_EQ(ann.app().FrmPublic().windowOpacity(), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PublicBoard, OpacitySlider,
@@ -209,7 +209,7 @@ TEST_F(Board, ShowsEveryPublicLineWhetherShownOrNotAndNeverShowsItself)
 
     EXPECT_FALSE(board->isVisible());
     EXPECT_EQ(transcript(board->txtpublic), (QStringList{"<bob> hello all", "<<eve>> <b>x</b>"}));
-    EXPECT_EQ(transcript(bob.app().FrmPublic->txtpublic),
+    EXPECT_EQ(transcript(bob.app().FrmPublic().txtpublic),
               (QStringList{"<bob> hello all", "<<eve>> <b>x</b>"}));
 
     ann.main().CmdChatPublicClick();
@@ -233,7 +233,7 @@ TEST_P(BoardPlacement, FollowsTheChosenEntry)
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
-    TFrmPublic* board = ann.app().FrmPublic;
+    TFrmPublic* board = &ann.app().FrmPublic();
     ann.main().CmdChatPublicClick();
     const PlacementCase& expected = GetParam();
 
@@ -342,7 +342,7 @@ TEST_P(BoardRestoredAfterFullScreen, TakesBackItsSizeAndItsPlace)
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
-    TFrmPublic* board = ann.app().FrmPublic;
+    TFrmPublic* board = &ann.app().FrmPublic();
     ann.main().CmdChatPublicClick();
     const RestoreCase& tested = GetParam();
     if (tested.placementBefore >= 0)
@@ -376,6 +376,9 @@ TEST_P(BoardRestoredAfterFullScreen, TakesBackItsSizeAndItsPlace)
         EXPECT_EQ(frame.left(), area.left());
         EXPECT_EQ(frame.width(), screenRect(board).width());
         EXPECT_EQ(board->height(), before.height());
+        break;
+    case TFrmPublic::Dock::Right:
+        ADD_FAILURE() << "the board never docks at the right edge";
         break;
     }
 }
@@ -453,7 +456,7 @@ TEST_F(Board, ClosingOnlyHidesIt)
     ann.main().CmdChatPublicClick();
     EXPECT_TRUE(board->close());
     EXPECT_FALSE(board->isVisible());
-    EXPECT_EQ(ann.app().FrmPublic, board);
+    EXPECT_EQ(&ann.app().FrmPublic(), board);
     ann.main().CmdChatPublicClick();
     EXPECT_TRUE(board->isVisible());
     EXPECT_EQ(transcript(board->txtpublic), QStringList{"<ann> one"});

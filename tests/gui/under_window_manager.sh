@@ -9,7 +9,7 @@
 # Exit status: the program's; 77 (skipped) when Xvfb or openbox is missing.
 set -uo pipefail
 
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xprop; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/setup installs it)"
         exit 77
@@ -43,9 +43,19 @@ fi
 DISPLAY=:$(head -n1 "$work/display")
 export DISPLAY
 
-# The window manager keeps its settings and caches in a home of its own. The
-# program waits for it to frame its window, so no wait is needed here.
+# The window manager keeps its settings and caches in a home of its own. It
+# has taken over the screen once it names itself on the root window; a window
+# shown before that may be left unframed on a busy machine.
 HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    cat "$work/openbox.log" >&2
+    echo "FAIL: openbox did not take over the display" >&2
+    exit 1
+fi
 
 QT_QPA_PLATFORM=xcb "$@"

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestUser.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
+#include "app/PeerDirectory.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
-#include "LoopbackHub.h"
 #include "settings/FrmOptions.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 
 namespace tolvex::test {
@@ -42,16 +43,14 @@ TestUser::~TestUser() = default;
 
 TFrmMain& TestUser::main()
 {
-    return *m_app->FrmMain;
+    return m_app->FrmMain();
 }
 
 QObject* TestUser::findObject(const QString& name) const
 {
-    const QList<QObject*> forms{m_app->FrmMain, m_app->FrmOptions, m_app->FrmStuff,
-                                m_app->FrmPublic};
+    const QList<QObject*> forms{&m_app->FrmMain(), &m_app->FrmOptions(), &m_app->FrmStuff(),
+                                &m_app->FrmPublic()};
     for (QObject* form : forms) {
-        if (!form)
-            continue;
         if (form->objectName() == name)
             return form;
         if (QObject* found = form->findChild<QObject*>(name))
@@ -62,18 +61,15 @@ QObject* TestUser::findObject(const QString& name) const
 
 QStringList TestUser::peers() const
 {
-    QStringList result;
-    const QListWidget* list = m_app->FrmMain->LstNetwork;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text() + u'=' + QString::number(peerState(list->item(i)));
-    return result;
+    return m_app->FrmMain().peers().describe();
 }
 
-QStringList TestUser::entries(const QListWidget* list)
+QStringList TestUser::entries(const QAbstractItemView* list)
 {
     QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        result << model->index(row, 0).data().toString();
     return result;
 }
 

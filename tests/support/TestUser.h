@@ -3,9 +3,9 @@
 
 #include "FakeHostInfo.h"
 #include "FakeSystemVersion.h"
-#include "RecordingClock.h"
 #include "RecordingNotifier.h"
 #include "ScriptedDialogs.h"
+#include "VirtualClock.h"
 
 #include "app/TolvexApp.h"
 
@@ -15,8 +15,8 @@
 
 #include <memory>
 
+class QAbstractItemView;
 class QLineEdit;
-class QListWidget;
 
 namespace tolvex {
 class LoopbackHub;
@@ -44,15 +44,15 @@ public:
 
     /// The peer list as "caption=state", in list order (state 0..3).
     QStringList peers() const;
-    /// The entries of a list widget, in order.
-    static QStringList entries(const QListWidget* list);
+    /// The entries a list shows, in order.
+    static QStringList entries(const QAbstractItemView* list);
 
     /// Types a line into an edit and presses Enter, as a user does.
     static void typeLine(QLineEdit* edit, const QString& line);
 
     ScriptedDialogs dialogs;
     FakeHostInfo host;
-    RecordingClock clock;
+    VirtualClock clock;
     RecordingNotifier notifier;
     FakeSystemVersion systemVersion;
     QTemporaryDir settingsFolder;

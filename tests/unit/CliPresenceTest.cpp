@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
 #include "FakeHostInfo.h"
-#include "RecordingClock.h"
 #include "ScriptedDialogs.h"
+#include "Traffic.h"
+#include "VirtualClock.h"
 
-#include "cli/Presence.h"
-#include "cli/WhoList.h"
-#include "messaging/BaseNcq.h"
 #include "LoopbackHub.h"
+#include "app/PeerDirectory.h"
+#include "cli/Presence.h"
+#include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,9 @@ struct OnlineAlpha {
 
     /// Delivers each clear text as a peer's datagram; returns what alpha sent
     /// in answer, as clear texts.
-    QStringList answersTo(const QStringList& clearTexts)
+    QStringList answersTo(const QStringList& told)
     {
-        QStringList sent;
-        for (const QString& text : clearTexts) {
-            hub.clearTraffic();
-            hub.inject(wire::toDatagram(text));
-            settle(hub);
-            for (qsizetype i = 1; i < hub.traffic().size(); ++i)
-                sent << wire::fromDatagram(hub.traffic()[i]);
-        }
-        return sent;
+        return clearTexts(test::answersTo(hub, told));
     }
 
     static inline const QString DefaultBusy = QStringLiteral("User is busy");
@@ -50,7 +43,7 @@ struct OnlineAlpha {
     LoopbackHub hub;
     ScriptedDialogs dialogs;
     FakeHostInfo host;
-    RecordingClock clock;
+    VirtualClock clock;
     Tncq ncq;
     Presence presence;
 };
@@ -62,10 +55,8 @@ TEST(Presence, JoinsOnStartAndQuitsOnStop)
         alpha.presence.start(away);
         alpha.presence.stop();
         alpha.presence.stop(); // once offline, nothing more is said
-        QStringList sent;
-        for (const QByteArray& datagram : alpha.hub.traffic())
-            sent << wire::fromDatagram(datagram);
-        EXPECT_EQ(sent, (QStringList{away ? "join://alpha:1" : "join://alpha:0", "quit://alpha"}));
+        EXPECT_EQ(clearTexts(alpha.hub.traffic()),
+                  (QStringList{away ? "join://alpha:1" : "join://alpha:0", "quit://alpha"}));
     }
 }
 
@@ -163,39 +154,39 @@ TEST(Presence, SaysNothingBeforeItStarts)
 
 struct WhoCase {
     const char* what;
-    std::function<void(WhoList&)> events;
-    QList<PeerState> present;
+    std::function<void(PeerDirectory&)> events;
+    QList<WhoEntry> present;
 };
 
-TEST(WhoList, KeepsAnswersLikeThePeerList)
+TEST(WhoList, ListsThosePresentInThePeerListByCodePoint)
 {
     const WhoCase cases[] = {
         {"online and away, sorted",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("0", "bob");
              l.join("1", "ann");
          },
          {{"ann", true}, {"bob", false}}},
         {"only status 1 is away",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("2", "ann");
              l.join("ann", "bob");
          },
          {{"ann", false}, {"bob", false}}},
         {"a join matches ignoring A-Z case; the first spelling stays",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("0", "ann");
              l.join("1", "ANN");
          },
          {{"ann", true}}},
         {"the last join counts",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("1", "ann");
              l.join("0", "ann");
          },
          {{"ann", false}}},
-        {"a quit removes exactly that nickname",
-         [](WhoList& l) {
+        {"a quit takes exactly that nickname off",
+         [](PeerDirectory& l) {
              l.join("0", "ann");
              l.join("0", "bob");
              l.quit("Ann");
@@ -203,14 +194,14 @@ TEST(WhoList, KeepsAnswersLikeThePeerList)
          },
          {{"ann", false}}},
         {"a saway makes away ignoring A-Z case",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("0", "ann");
              l.setAway("ANN");
              l.setAway("zed");
          },
          {{"ann", true}}},
         {"sorted by code point, whatever the locale",
-         [](WhoList& l) {
+         [](PeerDirectory& l) {
              l.join("0", "alice");
              l.join("0", "Zed");
              l.join("0", "Bob");
@@ -219,9 +210,9 @@ TEST(WhoList, KeepsAnswersLikeThePeerList)
          {{"Bob", false}, {"Zed", false}, {"alice", false}, {"Émile", false}}},
     };
     for (const WhoCase& c : cases) {
-        WhoList list;
-        c.events(list);
-        EXPECT_EQ(list.present(), c.present) << c.what;
+        PeerDirectory peers;
+        c.events(peers);
+        EXPECT_EQ(presentPeers(peers), c.present) << c.what;
     }
 }
 

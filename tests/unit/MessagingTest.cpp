@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
 #include "FakeHostInfo.h"
-#include "RecordingClock.h"
 #include "ScriptedDialogs.h"
+#include "VirtualClock.h"
 
-#include "messaging/BaseNcq.h"
 #include "LoopbackHub.h"
-#include "messaging/UdpTransport.h"
 #include "common/TextCodec.h"
+#include "messaging/BaseNcq.h"
+#include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
@@ -58,7 +58,7 @@ struct Copy {
 
     ScriptedDialogs dialogs;
     FakeHostInfo hostInfo;
-    RecordingClock clock;
+    VirtualClock clock;
     Tncq ncq;
     QStringList events;
 };

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PeerListView.h"
+
+#include "PeerDirectory.h"
+#include "desktop/ImageList.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace tolvex {
+
+namespace {
+
+// Room around a caption and between a picture and its caption.
+constexpr int ItemPadding = 8;
+
+} // namespace
+
+class PeerListView::Delegate final : public QStyledItemDelegate {
+public:
+    explicit Delegate(PeerListView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+    ItemLook look;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const ImageList* images = m_view.stateImages()) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = images->icon(index.data(PeerStateRole).toInt());
+            option->decorationSize = images->size();
+        }
+        QColor color = Qt::black;
+        QFont font = m_view.font();
+        if (look)
+            look(index.row(), color, font);
+        option->font = font;
+        option->palette.setColor(QPalette::Text, color);
+    }
+
+private:
+    PeerListView& m_view;
+};
+
+PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
+    : QListView(parent), m_peers(peers), m_delegate(new Delegate(*this))
+{
+    setModel(&peers);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setViewMode(QListView::ListMode);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setListStyle(true);
+    connect(&peers, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { growGrid(first, last); });
+    connect(&peers, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                growGrid(first.row(), last.row());
+            });
+    setGrid();
+}
+
+PeerListView::~PeerListView() = default;
+
+void PeerListView::setItemLook(ItemLook look)
+{
+    m_delegate->look = std::move(look);
+    viewport()->update();
+}
+
+void PeerListView::setStateImages(const ImageList* images)
+{
+    m_images = images;
+    setIconSize(images ? images->size() : QSize());
+    setGrid();
+    viewport()->update();
+}
+
+void PeerListView::setListStyle(bool listStyle)
+{
+    // List style: captions in columns, filled top to bottom; small icons:
+    // rows, filled left to right. Both wrap and rearrange when resized.
+    setFlow(listStyle ? QListView::TopToBottom : QListView::LeftToRight);
+    viewport()->update();
+}
+
+std::optional<int> PeerListView::selectedRow() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first().row();
+}
+
+std::optional<int> PeerListView::focusedRow() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return current.row();
+}
+
+void PeerListView::repaintItems()
+{
+    viewport()->update();
+}
+
+void PeerListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}
+
+void PeerListView::growGrid(int firstRow, int lastRow)
+{
+    // Measured in bold: the own item is drawn so.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = m_widestCaption;
+    for (int row = firstRow; row <= lastRow && row < m_peers.count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_peers.nickAt(row)));
+    if (widest == m_widestCaption)
+        return;
+    m_widestCaption = widest;
+    setGrid();
+}
+
+void PeerListView::setGrid()
+{
+    const int pictureWidth = m_images ? m_images->size().width() + ItemPadding / 2 : 0;
+    const int pictureHeight = m_images ? m_images->size().height() : 0;
+    const int textHeight = QFontMetrics(font()).height();
+    setGridSize(QSize(pictureWidth + m_widestCaption + ItemPadding,
+                      std::max(pictureHeight, textHeight) + 2));
+}
+
+} // namespace tolvex

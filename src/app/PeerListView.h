@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "PeerState.h"
+
+#include <QListView>
+
+#include <functional>
+#include <optional>
+
+class QColor;
+class QFont;
+
+namespace tolvex {
+
+class ImageList;
+class PeerDirectory;
+
+/// The peer list on the main window: every item of the peer directory as its
+/// caption beside its state picture, in columns (the list style) or in rows
+/// (small icons), drawn in the colours the main window decides.
+///
+/// Every column is as wide as the longest caption, so that the items are laid
+/// out by arithmetic however many there are.
+class PeerListView : public QListView {
+    Q_OBJECT
+public:
+    PeerListView(PeerDirectory& peers, QWidget* parent);
+    ~PeerListView() override;
+
+    /// How an item is drawn: starting from black and the list's font, the
+    /// decider changes colour and font for the item at the row.
+    using ItemLook = std::function<void(int row, QColor& color, QFont& font)>;
+    void setItemLook(ItemLook look);
+
+    /// The state pictures beside the captions, or none.
+    void setStateImages(const ImageList* images);
+    const ImageList* stateImages() const { return m_images; }
+
+    /// Captions in columns filled from top to bottom (true, the start), or
+    /// small icons in rows filled from left to right (false).
+    void setListStyle(bool listStyle);
+
+    /// The row of the selected item, and of the item with the keyboard focus.
+    std::optional<int> selectedRow() const;
+    std::optional<int> focusedRow() const;
+
+    /// Repaints every item, for a change that no item reports (the own
+    /// nickname, which is drawn apart).
+    void repaintItems();
+
+Q_SIGNALS:
+    /// A double click anywhere on the list, its blank space included.
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    class Delegate;
+
+    void growGrid(int firstRow, int lastRow);
+    void setGrid();
+
+    PeerDirectory& m_peers;
+    Delegate* m_delegate = nullptr;
+    const ImageList* m_images = nullptr;
+    int m_widestCaption = 0;
+};
+
+} // namespace tolvex

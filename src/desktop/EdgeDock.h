@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+class QScreen;
+class QWidget;
+
+namespace tolvex {
+
+/// Holds a top-level window against an edge of the screen's work area (the
+/// screen less the desktop's panels), the window system's frame included: at
+/// the right edge from top to bottom keeping its width, or at the top or the
+/// bottom edge across the whole width keeping its height.
+///
+/// A window manager frames a window in its own time, after it is shown, and
+/// may change the frame later; the window is placed again whenever the frame
+/// it was placed with is no longer the one around it.
+class EdgeDock {
+public:
+    enum class Edge { None, Top, Bottom, Right };
+
+    explicit EdgeDock(QWidget& window);
+
+    Edge edge() const { return m_edge; }
+    /// Changes the edge; the window is placed when place() is next called.
+    void setEdge(Edge edge) { m_edge = edge; }
+    bool docked() const { return m_edge != Edge::None; }
+
+    /// How the window takes its new size; the window's own resize by default.
+    /// A window with size limits lifts and sets them here.
+    void setResizer(std::function<void(const QSize&)> resizer) { m_resize = std::move(resizer); }
+
+    /// Places a docked window that is not maximised against its edge; a
+    /// hidden one as if it had no frame.
+    void place();
+
+    /// Places the window again when its frame changed since it was placed.
+    void followFrame();
+
+    /// The frame around the window (none before the window system framed it).
+    QMargins frame() const;
+
+    /// The screen the window is on.
+    QScreen* screen() const;
+
+private:
+    QWidget& m_window;
+    Edge m_edge = Edge::None;
+    std::function<void(const QSize&)> m_resize;
+    /// The frame around the window when it was last placed.
+    QMargins m_placedFrame;
+};
+
+} // namespace tolvex
