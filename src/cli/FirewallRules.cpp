@@ -27,6 +27,22 @@ struct Condition {
     bool namesPort = false;
 };
 
+// Whether any item meets `is`: true as soon as one does; unknown when none
+// does but one of them could not be judged.
+template <typename Items, typename Is> std::optional<bool> anyOf(const Items& items, const Is& is)
+{
+    bool unsure = false;
+    for (const auto& item : items) {
+        const std::optional<bool> found = is(item);
+        if (found.value_or(false))
+            return true;
+        unsure = unsure || !found;
+    }
+    if (unsure)
+        return std::nullopt;
+    return false;
+}
+
 Applies holdsIf(bool value)
 {
     return value ? Applies::Yes : Applies::No;
@@ -87,21 +103,12 @@ nftValueContains(const QJsonValue& value, const NftContext& context,
     if (value.isObject() && value.toObject().contains(QStringLiteral("set")))
         return nftValueContains(value.toObject().value(QStringLiteral("set")), context, single);
     if (value.isArray()) {
-        bool unsure = false;
-        for (const QJsonValue& element : value.toArray()) {
+        return anyOf(value.toArray(), [&](const QJsonValue& element) {
             // An element of a named set may carry options: {"elem": {"val": ...}}.
-            const QJsonValue inner =
-                element.isObject() && element.toObject().contains(u"elem")
-                    ? element.toObject().value(u"elem").toObject().value(u"val")
-                    : element;
-            const std::optional<bool> found = single(inner);
-            if (found.value_or(false))
-                return true;
-            unsure = unsure || !found;
-        }
-        if (unsure)
-            return std::nullopt;
-        return false;
+            return single(element.isObject() && element.toObject().contains(u"elem")
+                              ? element.toObject().value(u"elem").toObject().value(u"val")
+                              : element);
+        });
     }
     return single(value);
 }
@@ -368,16 +375,7 @@ QStringList iptablesWords(const QString& line)
 std::optional<bool> listContains(const QString& list,
                                  const std::function<std::optional<bool>(const QString&)>& is)
 {
-    bool unsure = false;
-    for (const QString& item : list.split(u',')) {
-        const std::optional<bool> found = is(item);
-        if (found.value_or(false))
-            return true;
-        unsure = unsure || !found;
-    }
-    if (unsure)
-        return std::nullopt;
-    return false;
+    return anyOf(list.split(u','), is);
 }
 
 Condition iptablesOption(const QString& option, const QStringList& values, bool negated)
