@@ -210,6 +210,9 @@ int main(int argc, char** argv)
     save(minimise(), folder, "menu-minimize");
     save(gear(), folder, "menu-options");
     save(programIcon(64), folder, "tolvex");
-    save(programIcon(256), folder, "tolvex-256");
+    // The other sizes of the desktop's icon theme; 64 is the one above.
+    for (int size : {16, 22, 24, 32, 48, 128, 256})
+        save(programIcon(size), folder,
+             QStringLiteral("tolvex-%1").arg(size).toLatin1().constData());
     return 0;
 }

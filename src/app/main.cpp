@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CommandLine.h"
 #include "FrmMain.h"
 #include "TolvexApp.h"
 
@@ -22,7 +23,12 @@
 
 int main(int argc, char** argv)
 {
+    if (const auto answered =
+            tolvex::answerInformationOptions(argc, argv, QStringLiteral(TOLVEX_SETTINGS_FILE)))
+        return *answered;
     QApplication application(argc, argv);
+    if (const auto refused = tolvex::refuseOtherArguments(argc, argv))
+        return *refused;
     QApplication::setApplicationName(QStringLiteral("Tolvex"));
     QApplication::setDesktopFileName(QStringLiteral("net.tolvex.Tolvex"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));

@@ -23,7 +23,7 @@ struct CommandInfo {
     const char* name;
 };
 
-constexpr std::array<CommandInfo, 7> Commands{{
+constexpr std::array<CommandInfo, 8> Commands{{
     {Command::Help, "help"},
     {Command::Say, "say"},
     {Command::Msg, "msg"},
@@ -31,6 +31,7 @@ constexpr std::array<CommandInfo, 7> Commands{{
     {Command::Who, "who"},
     {Command::Listen, "listen"},
     {Command::Online, "online"},
+    {Command::Doctor, "doctor"},
 }};
 
 enum class Option { Nick, Seconds, Json, Away, Busy };
@@ -96,11 +97,14 @@ bool appliesTo(Option option, Command command)
 {
     switch (option) {
     case Option::Nick:
-        return true;
+        // doctor checks the nickname of the settings, the one peers see.
+        return command != Command::Doctor;
     case Option::Seconds:
-        return command == Command::Who || command == Command::Listen || command == Command::Online;
+        return command == Command::Who || command == Command::Listen ||
+               command == Command::Online || command == Command::Doctor;
     case Option::Json:
-        return command == Command::Listen || command == Command::Online;
+        return command == Command::Listen || command == Command::Online ||
+               command == Command::Doctor;
     case Option::Away:
     case Option::Busy:
         return command == Command::Online;
@@ -171,6 +175,7 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
     QList<QByteArray> words;
     QList<GivenOption> given;
     bool help = false;
+    bool version = false;
     bool optionsEnded = false;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -185,6 +190,10 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
         }
         if (argument == "-h" || argument == "--help") {
             help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            version = true;
             continue;
         }
         const qsizetype equals = argument.indexOf('=');
@@ -206,6 +215,11 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
         given << GivenOption{info, value};
     }
 
+    if (version && !help) {
+        Invocation invocation;
+        invocation.command = Command::Version;
+        return invocation;
+    }
     if (words.isEmpty()) {
         if (help)
             return Invocation{};
@@ -296,12 +310,14 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
     case Command::Who:
     case Command::Listen:
     case Command::Online:
+    case Command::Doctor:
         if (!words.isEmpty()) {
             return usage(QStringLiteral("%1 takes no arguments, but got %2")
                              .arg(name, shown(words.first())));
         }
         break;
     case Command::Help:
+    case Command::Version:
         break;
     }
     return invocation;
@@ -413,6 +429,33 @@ Options:
 Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
 )");
     }
+    if (topic == u"doctor") {
+        return QStringLiteral(R"(Usage: tolvex-cli doctor [--seconds N] [--json]
+
+A network self-test for when peers do not see each other. Checks, each with a
+verdict (ok, problem or unknown), what was found and a hint:
+  computer name     this computer's name
+  nickname          the nickname in the settings file, the one peers see
+  interfaces        the IPv4 interfaces that are up, with their broadcast addresses
+  broadcast route   which interface carries broadcasts to 255.255.255.255
+  UDP port          whether UDP port 16667 is free (or which copy holds it)
+  own broadcast     whether its own "probe://" comes back through the listener
+  answers           who answered the probe within N seconds (default 2)
+  firewall          whether the nftables or iptables rules drop the port
+                    (reading them needs root; "unknown" otherwise)
+  web share port    whether the web share's port from the settings can be used
+
+"unknown" is no problem found: nobody answering can mean nobody is there. A
+desktop copy on this computer holds the port, so quit it before running doctor.
+
+Options:
+  --seconds N   how long to wait for answers (may be a fraction, like 0.5)
+  --json        print one JSON object:
+                {"checks":[{"name":...,"verdict":...,"detail":...,"hint":...}],"problems":N}
+
+Exit status: 0 when no check found a problem, 1 otherwise, 2 wrong command line.
+)");
+    }
     return QStringLiteral(R"(Usage: tolvex-cli [--nick NAME] COMMAND [OPTIONS] [ARGUMENTS]
 
 A command-line peer for Tolvex, the serverless messenger of a local network.
@@ -426,14 +469,17 @@ Commands:
   who                list who is online and who is away
   listen             print every datagram received
   online             stay online (and answer like a desktop copy) until stopped
+  doctor             check why peers might not see each other
   help [COMMAND]     show help
 
 Options:
   --nick NAME        the nickname to send as (default: this computer's name)
   -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
+  --version          show the version
 
 say, msg and raw only send, so they work beside a running desktop copy; who,
-listen and online need the port that a desktop copy on this computer holds.
+listen, online and doctor need the port that a desktop copy on this computer
+holds.
 
 Exit status: 0 success, 1 failure while running, 2 wrong command line.
 )");

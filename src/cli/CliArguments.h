@@ -17,13 +17,16 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1; ///< something failed while running
 inline constexpr int ExitUsage = 2;   ///< the command line is wrong
 
-enum class Command { Help, Say, Msg, Raw, Who, Listen, Online };
+enum class Command { Help, Say, Msg, Raw, Who, Listen, Online, Doctor, Version };
 
 /// The busy text an away presence answers with unless told otherwise.
 inline const QString DefaultBusyText = QStringLiteral("User is busy");
 
 /// The seconds `who` waits for answers unless told otherwise.
 inline constexpr int DefaultWhoMilliseconds = 2000;
+
+/// How long doctor waits for answers to its probe unless told otherwise.
+inline constexpr int DefaultDoctorMilliseconds = 2000;
 
 /// What the user asked for.
 struct Invocation {

@@ -6,6 +6,7 @@
 #include "CliArguments.h"
 #include "CliFormat.h"
 #include "ConsoleDialogs.h"
+#include "DoctorProbes.h"
 #include "Presence.h"
 #include "platform/SignalPipe.h"
 
@@ -17,6 +18,7 @@
 #include "messaging/dunmarl.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
+#include "settings/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -280,6 +282,10 @@ int main(int argc, char** argv)
     if (invocation.command == Command::Help)
         return writeOut(helpText(invocation.helpTopic).toUtf8()) == Written::Failed ? ExitFailure
                                                                                     : ExitSuccess;
+    if (invocation.command == Command::Version) {
+        const QString version = QStringLiteral("tolvex-cli %1\n").arg(versionNumber());
+        return writeOut(version.toUtf8()) == Written::Failed ? ExitFailure : ExitSuccess;
+    }
 
     // A closed pipe must show up as a failed write, so that a presence still
     // says goodbye when its reader goes away.
@@ -301,7 +307,12 @@ int main(int argc, char** argv)
         return who(invocation, signalPipe);
     case Command::Online:
         return online(invocation, signalPipe);
+    case Command::Doctor: {
+        const DoctorRun run = runDoctor(invocation, QStringLiteral(TOLVEX_SETTINGS_FILE));
+        return writeOut(run.output) == Written::Failed ? ExitFailure : run.status;
+    }
     case Command::Help:
+    case Command::Version:
         break;
     }
     return ExitSuccess;

@@ -215,6 +215,16 @@ private:
     quint32 m_namesIndex = 0;
 };
 
+int highHalf(std::uint32_t word)
+{
+    return static_cast<int>(word >> 16);
+}
+
+int lowHalf(std::uint32_t word)
+{
+    return static_cast<int>(word & 0xFFFFu);
+}
+
 } // namespace
 
 bool GetFixedFileInfo(const QString& fileName, FixedFileInfo& record)
@@ -234,15 +244,26 @@ QString GetVersionString(const QString& programFile)
     FixedFileInfo record;
     if (!GetFixedFileInfo(programFile, record))
         return QString::fromLatin1(UnknownVersion);
-    const auto high = [](std::uint32_t word) { return static_cast<int>(word >> 16); };
-    const auto low = [](std::uint32_t word) { return static_cast<int>(word & 0xFFFFu); };
-    return QString::asprintf(VersionFormat, high(record.fileVersionMS), low(record.fileVersionMS),
-                             high(record.fileVersionLS), low(record.fileVersionLS));
+    return QString::asprintf(VersionFormat, highHalf(record.fileVersionMS),
+                             lowHalf(record.fileVersionMS), highHalf(record.fileVersionLS),
+                             lowHalf(record.fileVersionLS));
 }
 
 QString GetVersionString()
 {
     return GetVersionString(QStringLiteral("/proc/self/exe"));
+}
+
+QString versionNumber(const QString& programFile)
+{
+    FixedFileInfo record;
+    if (!GetFixedFileInfo(programFile, record))
+        return QStringLiteral("unknown");
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(highHalf(record.fileVersionMS))
+        .arg(lowHalf(record.fileVersionMS))
+        .arg(highHalf(record.fileVersionLS))
+        .arg(lowHalf(record.fileVersionLS));
 }
 
 QString mainWindowCaption(const QString& versionString)

@@ -54,6 +54,10 @@ QString GetVersionString(const QString& programFile);
 /// been replaced by an update since.
 QString GetVersionString();
 
+/// "2.1.6.358": the four parts of the version record in the given program file,
+/// as `--version` shows them; "unknown" when the file has no readable record.
+QString versionNumber(const QString& programFile = QStringLiteral("/proc/self/exe"));
+
 /// The main window's caption: "Tolvex, " followed by the version text from its
 /// first "Build" ("Tolvex, Build 358"), or by the whole text when it has none.
 QString mainWindowCaption(const QString& versionString);

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"msg", "", "hi"}, "tolvex-cli: the addressee cannot be empty"},
     UsageCase{{"say", "caf\xe9"}, "tolvex-cli: say: TEXT is not valid UTF-8 (raw sends any bytes unchanged)"},
     UsageCase{{"msg", "bob", "ok", "\xc3"}, "tolvex-cli: msg: TEXT is not valid UTF-8 (raw sends any bytes unchanged)"},
-    UsageCase{{"online", "--busy", "\xff"}, "tolvex-cli: the busy text is not valid UTF-8"}
+    UsageCase{{"online", "--busy", "\xff"}, "tolvex-cli: the busy text is not valid UTF-8"},
+    UsageCase{{"doctor", "now"}, "tolvex-cli: doctor takes no arguments, but got 'now'"},
+    UsageCase{{"--nick", "ann", "doctor"}, "tolvex-cli: doctor does not take the option '--nick'"},
+    UsageCase{{"doctor", "--away"}, "tolvex-cli: doctor does not take the option '--away'"}
 ));
 // clang-format on
 
@@ -152,7 +155,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"help", "who"}, make(Command::Help, [](auto& i) { i.helpTopic = "who"; })},
     ParseCase{{"say", "--help"}, make(Command::Help, [](auto& i) { i.helpTopic = "say"; })},
     ParseCase{{"msg", "-h"}, make(Command::Help, [](auto& i) { i.helpTopic = "msg"; })},
-    ParseCase{{"online", "--seconds", "x", "--help"}, make(Command::Help, [](auto& i) { i.helpTopic = "online"; })}
+    ParseCase{{"online", "--seconds", "x", "--help"}, make(Command::Help, [](auto& i) { i.helpTopic = "online"; })},
+    ParseCase{{"doctor"}, make(Command::Doctor)},
+    ParseCase{{"doctor", "--json", "--seconds", "0.5"}, make(Command::Doctor, [](auto& i) { i.json = true; i.milliseconds = 500; })},
+    ParseCase{{"help", "doctor"}, make(Command::Help, [](auto& i) { i.helpTopic = "doctor"; })},
+    ParseCase{{"--version"}, make(Command::Version)},
+    ParseCase{{"who", "--version"}, make(Command::Version)},
+    ParseCase{{"--version", "--help"}, make(Command::Help)}
 ));
 // clang-format on
 
@@ -183,7 +192,7 @@ TEST(Help, ExistsForEveryCommandAndTheOverviewNamesThemAll)
     const QString overview = helpText(QString());
     EXPECT_TRUE(overview.startsWith(u"Usage: tolvex-cli"));
     for (Command command : {Command::Say, Command::Msg, Command::Raw, Command::Who, Command::Listen,
-                            Command::Online}) {
+                            Command::Online, Command::Doctor}) {
         const QString name = commandName(command);
         EXPECT_TRUE(overview.contains(QStringLiteral("  ") + name + u' ')) << name.toStdString();
         const QString text = helpText(name);

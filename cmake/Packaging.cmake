@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The Debian package: `cpack -G DEB` in the build folder, after the build. It
+# holds what `cmake --install` installs under /usr, except the settings file:
+# that one holds the users' choices, so the package's postinst creates it when
+# it is missing, instead of shipping a file that dpkg would replace or ask
+# about on every upgrade, and its postrm removes it on purge.
+
+set(CPACK_PACKAGE_NAME tolvex)
+set(CPACK_PACKAGE_VENDOR "The Tolvex developers")
+set(CPACK_PACKAGE_CONTACT "The Tolvex developers <bugs@tolvex.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.tolvex.example/")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chat and presence messenger for one local network")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY tolvex)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Tolvex is a chat and presence messenger for one local network, with no server
+and no accounts. Every copy announces its user (online, away, gone) to the
+whole network by UDP broadcast, lists every nickname it hears, and lets its
+user hold private conversations, write on a shared public board and publish a
+folder through a small web server. It sits in the notification area.
+
+The package also holds tolvex-cli, a peer without a window for scripts, whose
+doctor command checks why peers do not see each other.
+
+Messages are scrambled, not encrypted, and nicknames are not checked: use
+Tolvex only on a network you trust.]=])
+# The libraries the binaries need, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# doctor reads the firewall rules with nft or iptables-save when they are there.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nftables")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_BINARY_DIR}/debian/postinst;${CMAKE_BINARY_DIR}/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Everything but the settings file (the component "config").
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified)
+
+include(CPack)
