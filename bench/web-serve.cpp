@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 using namespace tolvex;
 
@@ -34,13 +35,19 @@ int writeIndex(const QString& folder)
 {
     QElapsedTimer timer;
     timer.start();
-    const QByteArray page = web::generateSharePage(folder, QTime::currentTime());
+    const std::vector<web::ShareEntry> entries = web::listShareFolder(folder);
+    const qint64 listed = timer.nsecsElapsed();
+    const QByteArray page =
+        web::composeSharePage(web::lastUpdatedText(QTime::currentTime()), entries);
+    const qint64 composed = timer.nsecsElapsed();
     if (const auto error = web::writeIndexPage(folder, page)) {
         std::fprintf(stderr, "%s\n", qPrintable(*error));
         return 1;
     }
-    std::printf("%lld ms, %lld bytes\n", static_cast<long long>(timer.elapsed()),
-                static_cast<long long>(page.size()));
+    const qint64 written = timer.nsecsElapsed();
+    std::printf("%zu files, %lld bytes: list %lld ms, compose %lld ms, write %lld ms\n",
+                entries.size(), static_cast<long long>(page.size()), listed / 1000000,
+                (composed - listed) / 1000000, (written - composed) / 1000000);
     return 0;
 }
 

@@ -5,9 +5,11 @@
 
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QThread>
 
 #include <microhttpd.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -248,7 +250,12 @@ struct THttpServer::Callbacks {
     }
 };
 
-THttpServer::THttpServer(QObject* owner) : QObject(owner) {}
+THttpServer::THttpServer(QObject* owner) : QObject(owner)
+{
+    m_deliveryPace.setSingleShot(true);
+    m_deliveryPace.setInterval(20);
+    connect(&m_deliveryPace, &QTimer::timeout, this, &THttpServer::deliverEvents);
+}
 
 THttpServer::~THttpServer()
 {
@@ -304,7 +311,9 @@ void THttpServer::Start()
     // The started event goes first into the list, before any connection can
     // be reported; no serving thread runs yet to add anything before it.
     post(EventKind::Started, 0);
-    const unsigned threads = std::max(1u, m_limits.threads);
+    const unsigned threads = m_limits.threads != 0
+                                 ? m_limits.threads
+                                 : static_cast<unsigned>(std::max(2, QThread::idealThreadCount()));
     MHD_OptionItem options[] = {
         {MHD_OPTION_LISTEN_SOCKET, listener, nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::onConnection), this},
@@ -375,10 +384,16 @@ void THttpServer::deliverEvents()
 {
     {
         const std::lock_guard lock(m_eventMutex);
+        if (m_incoming.empty()) {
+            // A quiet spell: the next event is delivered as soon as it comes.
+            m_deliveryPosted = false;
+            return;
+        }
         m_delivering.insert(m_delivering.end(), m_incoming.begin(), m_incoming.end());
         m_incoming.clear();
-        m_deliveryPosted = false;
     }
+    // Look again a little later; events arriving meanwhile wait for that.
+    m_deliveryPace.start();
     while (!m_delivering.empty()) {
         const Event event = m_delivering.front();
         m_delivering.pop_front();
@@ -388,7 +403,14 @@ void THttpServer::deliverEvents()
 
 void THttpServer::raise(const Event& event)
 {
-    const auto address = [&event] { return QHostAddress(event.ipv4).toString(); };
+    // Most events in a row come from the same client.
+    const auto address = [this, &event] {
+        if (event.ipv4 != m_lastAddress || m_lastAddressText.isEmpty()) {
+            m_lastAddress = event.ipv4;
+            m_lastAddressText = QHostAddress(event.ipv4).toString();
+        }
+        return m_lastAddressText;
+    };
     switch (event.kind) {
     case EventKind::Started:
         if (OnServerStarted)

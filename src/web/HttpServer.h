@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -56,7 +57,8 @@ public:
         /// Room for a request line and its headers; a longer request is
         /// refused by the server itself.
         std::size_t requestMemoryBytes = 32 * 1024;
-        unsigned threads = 2;
+        /// Serving threads; 0 is one per processor core, at least two.
+        unsigned threads = 0;
     };
 
     explicit THttpServer(QObject* owner = nullptr);
@@ -131,6 +133,12 @@ private:
     // Events cross from the serving threads in one list; the owner's thread
     // takes them all at once and raises them in order. A nested event loop
     // (a handler that shows a box) goes on from where the outer one stood.
+    // The first event after a quiet spell is delivered at once; while events
+    // keep coming they are taken in batches, a few dozen times a second, so
+    // that a flood of requests does not keep waking the owner's thread.
+    QTimer m_deliveryPace;
+    std::uint32_t m_lastAddress = 0;
+    QString m_lastAddressText;
     std::mutex m_eventMutex;
     std::vector<Event> m_incoming;
     bool m_deliveryPosted = false;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -198,6 +199,10 @@ bool escapesAreSound(std::string_view path)
 
 bool isUtf8(const QByteArray& bytes)
 {
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return true;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return !decoder.hasError();
@@ -210,19 +215,31 @@ std::optional<fs::path> resolveTarget(std::string_view target, std::string_view 
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
     if (path.empty() || path.front() != '/' || !escapesAreSound(path))
         return std::nullopt;
-    const QByteArray decoded = QByteArray::fromPercentEncoding(
-        QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
+    const QByteArray sent =
+        QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size()));
+    const QByteArray decoded =
+        sent.contains('%') ? QByteArray::fromPercentEncoding(sent) : QByteArray(sent);
     if (decoded.contains('\0') || !isUtf8(decoded))
         return std::nullopt;
 
-    fs::path relative;
-    for (const QByteArray& segment : decoded.split('/')) {
+    std::string relativeText;
+    relativeText.reserve(static_cast<std::size_t>(decoded.size()));
+    for (qsizetype start = 0; start < decoded.size();) {
+        qsizetype end = decoded.indexOf('/', start);
+        if (end < 0)
+            end = decoded.size();
+        const std::string_view segment(decoded.constData() + start,
+                                       static_cast<std::size_t>(end - start));
+        start = end + 1;
         if (segment == "..")
             return std::nullopt;
-        if (segment.isEmpty() || segment == ".")
+        if (segment.empty() || segment == ".")
             continue;
-        relative /= segment.toStdString();
+        if (!relativeText.empty())
+            relativeText += '/';
+        relativeText += segment;
     }
+    fs::path relative(std::move(relativeText));
     if (decoded.endsWith('/')) {
         if (defaultDocument.empty())
             return std::nullopt;

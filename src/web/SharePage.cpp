@@ -92,31 +92,41 @@ void append(QByteArray& page, std::string_view text)
     page.append(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// Appends text as page text: Latin-1 characters as they are, the characters
-/// that mean something in HTML, controls and everything beyond Latin-1 as
-/// numeric character references.
-void appendText(QByteArray& page, const char32_t* begin, const char32_t* end)
+/// Appends one character as page text: Latin-1 characters as they are, the
+/// characters that mean something in HTML, controls and everything beyond
+/// Latin-1 as numeric character references.
+void appendCharacter(QByteArray& page, char32_t code)
 {
-    for (const char32_t* c = begin; c != end; ++c) {
-        const char32_t code = *c;
-        const bool plain = (code >= 0x20 && code < 0x7F && code != '&' && code != '<' &&
-                            code != '>' && code != '"' && code != '\'') ||
-                           (code >= 0xA0 && code <= 0xFF);
-        if (plain) {
-            page.append(static_cast<char>(code));
-        } else {
-            page.append("&#");
-            page.append(QByteArray::number(static_cast<uint>(code)));
-            page.append(';');
-        }
+    const bool plain = (code >= 0x20 && code < 0x7F && code != '&' && code != '<' && code != '>' &&
+                        code != '"' && code != '\'') ||
+                       (code >= 0xA0 && code <= 0xFF);
+    if (plain) {
+        page.append(static_cast<char>(code));
+        return;
     }
+    page.append("&#", 2);
+    page.append(QByteArray::number(static_cast<uint>(code)));
+    page.append(';');
 }
 
-void appendText(QByteArray& page, const QString& text)
+/// Appends at most limit characters of text (a pair of surrogates is one
+/// character; a lone surrogate stands for itself) and tells whether that was
+/// all of it.
+bool appendText(QByteArray& page, QStringView text, qsizetype limit)
 {
-    const QList<uint> codes = text.toUcs4();
-    const auto* begin = reinterpret_cast<const char32_t*>(codes.constData());
-    appendText(page, begin, begin + codes.size());
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count) {
+        if (count == limit)
+            return false;
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            appendCharacter(page, QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            appendCharacter(page, c.unicode());
+        }
+    }
+    return true;
 }
 
 void appendFileLine(QByteArray& page, const ShareEntry& entry, std::string_view colour)
@@ -126,13 +136,9 @@ void appendFileLine(QByteArray& page, const ShareEntry& entry, std::string_view 
     append(page, FileBeforeTarget);
     page.append(QUrl::toPercentEncoding(entry.name));
     append(page, FileBeforeName);
-    // Cut by characters, never inside one: a character beyond the basic plane
-    // counts once, and the cut is made before the text is escaped.
-    const QList<uint> codes = entry.name.toUcs4();
-    const auto* begin = reinterpret_cast<const char32_t*>(codes.constData());
-    const bool cut = codes.size() > ShownNameLength;
-    appendText(page, begin, begin + (cut ? ShownNameLength : codes.size()));
-    append(page, cut ? FileAfterCutName : FileAfterWholeName);
+    // Cut by characters, never inside one, and before the text is escaped.
+    const bool whole = appendText(page, entry.name, ShownNameLength);
+    append(page, whole ? FileAfterWholeName : FileAfterCutName);
     append(page, FileBeforeSize);
     page.append(QByteArray::number(entry.size / 1024));
     append(page, FileAfterSize);
@@ -154,7 +160,7 @@ QByteArray composeSharePage(const QString& lastUpdated, const std::vector<ShareE
     page.reserve(2048 + static_cast<qsizetype>(entries.size()) * 200);
 
     append(page, HeadBeforeTime);
-    appendText(page, lastUpdated);
+    appendText(page, lastUpdated, lastUpdated.size());
     append(page, HeadAfterTime);
     append(page, LineEnd);
 
@@ -207,7 +213,9 @@ std::vector<ShareEntry> listShareFolder(const QString& folder)
         } else if (!S_ISREG(status.st_mode)) {
             continue;
         }
-        entries.push_back({QFile::decodeName(entry->d_name), size});
+        entries.push_back({QFile::decodeName(QByteArray::fromRawData(
+                               entry->d_name, static_cast<qsizetype>(name.size()))),
+                           size});
     }
     return entries;
 }
