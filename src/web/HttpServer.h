@@ -52,8 +52,10 @@ public:
     /// What keeps slow, idle or too many clients from holding the server.
     struct Limits {
         unsigned connectionTimeoutSeconds = 30;
-        unsigned connections = 1000;
-        unsigned connectionsPerClient = 200;
+        /// Within the usual limit of 1024 open files, with room for the
+        /// files being sent.
+        unsigned connections = 500;
+        unsigned connectionsPerClient = 100;
         /// Room for a request line and its headers; a longer request is
         /// refused by the server itself.
         std::size_t requestMemoryBytes = 32 * 1024;
