@@ -16,7 +16,6 @@ namespace tolvex {
 /// can see what a user would see and answer in the user's place.
 class Dialogs : public MessageBoxes {
 public:
-
     /// A one-line input box. Returns the text, or nothing when cancelled.
     virtual std::optional<QString> inputBox(QObject* owner, const QString& caption,
                                             const QString& prompt, const QString& defaultText) = 0;

@@ -26,8 +26,7 @@ extern "C" void writeSignalNumber(int signalNumber)
 
 } // namespace
 
-SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent)
-    : QObject(parent)
+SignalPipe::SignalPipe(std::initializer_list<int> signalNumbers, QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0)
         throw std::runtime_error("cannot create the socket pair for signals");

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+namespace tolvex::test {
+
+/// A clock that never sleeps: time moves only when the program waits. A
+/// pause moves it on by the pause; each round of pending events moves it on
+/// by one frame, as a real round would take about that long. Tick readings
+/// can be scripted instead, to put the counter where a test wants it.
+class VirtualClock final : public Clock {
+public:
+    std::uint32_t tickCount() const override
+    {
+        ++tickReads;
+        if (!scriptedTicks.isEmpty())
+            return scriptedTicks.dequeue();
+        return now;
+    }
+    void pause(int milliseconds) override
+    {
+        pauses << milliseconds;
+        if (milliseconds > 0)
+            now += static_cast<std::uint32_t>(milliseconds);
+    }
+    void processEvents() override
+    {
+        ++eventRounds;
+        if (duringEvents)
+            duringEvents(eventRounds);
+        if (runsEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        now += frameMs;
+    }
+
+    std::uint32_t now = 1000;
+    std::uint32_t frameMs = 16;
+    /// Readings the counter gives before it follows `now` again.
+    mutable QQueue<std::uint32_t> scriptedTicks;
+    /// Whether a round of events runs the application's real pending events.
+    bool runsEvents = true;
+    /// Runs at every round of events, with the round's number (from 1): lets a
+    /// test act while the program waits.
+    std::function<void(int)> duringEvents;
+
+    QList<int> pauses;
+    int eventRounds = 0;
+    mutable int tickReads = 0;
+};
+
+} // namespace tolvex::test
