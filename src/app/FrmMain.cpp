@@ -187,10 +187,14 @@ TFrmMain::TFrmMain(TolvexApp& app) : QMainWindow(nullptr, Qt::Tool), m_app(app)
     ncq1 = new Tncq(this, platform.createTransport(),
                     {*platform.dialogs, *platform.host, *platform.clock});
     ncq1->setObjectName(QStringLiteral("ncq1"));
-    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1 =
+        new TTrayIcon(this, platform.createTrayShell ? platform.createTrayShell() : nullptr);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
-    TrayIcon1->OnDblClick = [this] { TrayIcon1DblClick(); };
+    TrayIcon1->SetShowHint(true);
+    TrayIcon1->SetIconVisible(false);
+    TrayIcon1->OnDblClick = [this](QObject*) { TrayIcon1DblClick(); };
+    TrayIcon1->Loaded();
     attachHandlers();
     ncq1->Loaded();
 

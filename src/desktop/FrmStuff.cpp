@@ -4,9 +4,14 @@
 #include "app/FrmMain.h"
 #include "app/PeerState.h"
 #include "app/TolvexApp.h"
+#include "conversations/FrmPublic.h"
 #include "desktop/Looks.h"
+#include "desktop/NowPlaying.h"
+#include "desktop/PopupMenu.h"
+#include "desktop/TrayIcon.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -40,11 +45,20 @@ QAction* addSeparator(QMenu* menu, const char* name)
     return separator;
 }
 
-QMenu* newMenu(QWidget* parent, const char* name, const QString& title = {})
+template <typename Menu = QMenu>
+Menu* newMenu(QWidget* parent, const char* name, const QString& title = {})
 {
-    auto* menu = new QMenu(title, parent);
+    auto* menu = new Menu(parent);
+    menu->setTitle(title);
     menu->setObjectName(QString::fromLatin1(name));
     return menu;
+}
+
+QAction* newAction(QObject* list, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, list);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
 }
 
 } // namespace
@@ -108,11 +122,20 @@ TFrmStuff::TFrmStuff(TolvexApp& app)
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    actWplay = newAction(ActionList1, "actWplay", QStringLiteral("Winamp_play"));
+    actWplay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    actWstop = newAction(ActionList1, "actWstop", QStringLiteral("actWstop"));
+    actWnext = newAction(ActionList1, "actWnext", QStringLiteral("actWnext"));
+    actWprev = newAction(ActionList1, "actWprev", QStringLiteral("actWprev"));
+    connect(actWplay, &QAction::triggered, this, [this] { actWplayExecute(); });
+    connect(actWstop, &QAction::triggered, this, [this] { actWstopExecute(); });
+    connect(actWnext, &QAction::triggered, this, [this] { actWnextExecute(); });
+    connect(actWprev, &QAction::triggered, this, [this] { actWprevExecute(); });
 
     OpenDialog1 = new TOpenDialog(dialogs, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
-    traypopup = newMenu(this, "traypopup");
+    traypopup = newMenu<TPopupMenu>(this, "traypopup");
     MyStatus1 = newMenu(traypopup, "MyStatus1", QStringLiteral("My Status"));
     MyStatus1->menuAction()->setObjectName(QStringLiteral("MyStatus1"));
     Online1 = addItem(MyStatus1, "Online1", QStringLiteral("Online"));
@@ -161,7 +184,11 @@ void TFrmStuff::SendMessage1Click()
 void TFrmStuff::Minimize1Click()
 {
     m_app.minimize();
-    m_app.FrmMain->hide();
+    // Hidden, the main window comes back through the tray icon; where there
+    // is no icon to bring it back it stays minimised only.
+    const TTrayIcon* tray = m_app.FrmMain->TrayIcon1;
+    if (tray && tray->InNotificationArea())
+        m_app.FrmMain->hide();
 }
 
 void TFrmStuff::Online1Click()
@@ -180,6 +207,52 @@ void TFrmStuff::Exit1Click()
 {
     // Exit in the tray menu ends the program as the main window's Exit does.
     m_app.FrmMain->Exit1Click();
+}
+
+void TFrmStuff::sendPlayerCommand(int command)
+{
+    MediaPlayer* player = m_app.platform().mediaPlayer;
+    if (!player)
+        return;
+    const QString window = player->findWindow(QString::fromLatin1(PlayerWindowClass));
+    if (!window.isEmpty())
+        player->sendCommand(window, command);
+}
+
+void TFrmStuff::actWplayExecute()
+{
+    sendPlayerCommand(MediaPlayer::Play);
+}
+
+void TFrmStuff::actWstopExecute()
+{
+    sendPlayerCommand(MediaPlayer::Stop);
+}
+
+void TFrmStuff::actWprevExecute()
+{
+    sendPlayerCommand(MediaPlayer::Previous);
+}
+
+void TFrmStuff::actWnextExecute()
+{
+    sendPlayerCommand(MediaPlayer::Next);
+}
+
+void TFrmStuff::UpdateNowPlaying()
+{
+    MediaPlayer* player = m_app.platform().mediaPlayer;
+    std::optional<QString> title;
+    if (player) {
+        const QString window = player->findWindow(QString::fromLatin1(PlayerWindowClass));
+        if (!window.isEmpty())
+            title = player->windowTitle(window);
+    }
+    const NowPlayingUpdate update = decideNowPlaying(title);
+    if (update.nowPlaying)
+        NowPlaying = *update.nowPlaying;
+    if (m_app.FrmPublic)
+        m_app.FrmPublic->setWindowTitle(update.caption);
 }
 
 } // namespace tolvex
