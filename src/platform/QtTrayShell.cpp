@@ -80,8 +80,13 @@ std::optional<QPoint> QtTrayShell::cursorPosition() const
 
 Qt::KeyboardModifiers QtTrayShell::keyboardModifiers() const
 {
-    return QGuiApplication::queryKeyboardModifiers() &
-           (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // On X11 the click reaches the icon as an input event that tells which
+    // keys were down when it was made, though they may be up by the time it
+    // is handled; hosts that speak D-Bus send no such event, and there only
+    // the keyboard as it is now can tell.
+    const Qt::KeyboardModifiers keys =
+        QGuiApplication::keyboardModifiers() | QGuiApplication::queryKeyboardModifiers();
+    return keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
 void QtTrayShell::popupMenu(QMenu* menu, const QPoint& at)

@@ -57,7 +57,8 @@ public:
 
     /// Where the mouse cursor is on the screen, when that can be known.
     virtual std::optional<QPoint> cursorPosition() const = 0;
-    /// Which of shift, ctrl and alt are held down now (other keys are left out).
+    /// Which of shift, ctrl and alt are held down for the mouse message being
+    /// handled (other keys are left out).
     virtual Qt::KeyboardModifiers keyboardModifiers() const = 0;
 
     /// Opens the menu at a point of the screen and returns once it has closed.

@@ -7,45 +7,4 @@
 #
 # Usage: under_window_manager.sh PROGRAM [ARGUMENT...]
 # Exit status: the program's; 77 (skipped) when Xvfb or openbox is missing.
-set -uo pipefail
-
-for tool in Xvfb openbox; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/setup installs it)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    wait
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do
-    grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-    sleep 0.05
-done
-if ! grep -q '^[0-9]' "$work/display"; then
-    cat "$work/xvfb.log" >&2
-    echo "FAIL: Xvfb did not start" >&2
-    exit 1
-fi
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
-
-# The window manager keeps its settings and caches in a home of its own. The
-# program waits for it to frame its window, so no wait is needed here.
-HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-
-QT_QPA_PLATFORM=xcb "$@"
+exec bash "$(dirname "$0")/../desktop/on_virtual_display.sh" --window-manager "$@"
