@@ -22,8 +22,8 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_connection_t* connection()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -46,11 +46,11 @@ std::optional<std::uint32_t> X11Probe::cardinalProperty(WId window, const char* 
     xcb_connection_t* c = connection();
     if (!c)
         return std::nullopt;
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, static_cast<xcb_window_t>(window), atom(c, name),
-                         XCB_ATOM_CARDINAL, 0, 1),
-        nullptr));
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
+                                                atom(c, name), XCB_ATOM_CARDINAL, 0, 1),
+                               nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));

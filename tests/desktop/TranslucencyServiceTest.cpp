@@ -62,7 +62,8 @@ protected:
 
     std::unique_ptr<ServiceProcess> startCompositor()
     {
-        auto compositor = std::make_unique<ServiceProcess>(QStringLiteral("xcompmgr"), QStringList{});
+        auto compositor =
+            std::make_unique<ServiceProcess>(QStringLiteral("xcompmgr"), QStringList{});
         EXPECT_TRUE(compositor->started());
         EXPECT_TRUE(waitUntil([] { return WindowSystemVersion::windowsCanBeTranslucent(); }, 10000))
             << "xcompmgr did not take _NET_WM_CM_S0: " << compositor->output().toStdString();

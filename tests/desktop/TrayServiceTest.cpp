@@ -48,9 +48,8 @@ protected:
             QStringLiteral("trayer"),
             QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                         QStringLiteral("right"), QStringLiteral("--widthtype"),
-                        QStringLiteral("request"), QStringLiteral("--height"),
-                        QStringLiteral("32"), QStringLiteral("--SetDockType"),
-                        QStringLiteral("true")});
+                        QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
+                        QStringLiteral("--SetDockType"), QStringLiteral("true")});
         ASSERT_TRUE(host->started());
         ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
             << "trayer did not take the notification area: " << host->output().toStdString();
@@ -76,14 +75,15 @@ protected:
             QString keys;
             if (shift.testFlag(ShiftKey::Shift))
                 keys += QStringLiteral("shift+");
-            events << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(what),
-                                                     QString::fromLatin1(
-                                                         names[static_cast<int>(button)]),
-                                                     keys.isEmpty() ? QStringLiteral("-") : keys);
+            events << QStringLiteral("%1 %2 %3")
+                          .arg(QString::fromLatin1(what),
+                               QString::fromLatin1(names[static_cast<int>(button)]),
+                               keys.isEmpty() ? QStringLiteral("-") : keys);
             positions << QPoint(x, y);
         };
-        tray->OnMouseDown = [record](QObject*, MouseButton button, ShiftState shift, int x,
-                                     int y) { record("down", button, shift, x, y); };
+        tray->OnMouseDown = [record](QObject*, MouseButton button, ShiftState shift, int x, int y) {
+            record("down", button, shift, x, y);
+        };
         tray->OnMouseUp = [record](QObject*, MouseButton button, ShiftState shift, int x, int y) {
             record("up", button, shift, x, y);
         };
@@ -170,8 +170,9 @@ TEST_F(RealTray, ClicksOnTheIconGiveTheEventsOfTheirMouseMessages)
     for (const QPoint& position : std::as_const(positions))
         EXPECT_EQ(position, at) << "events carry the cursor's place on the screen";
 
-    click(at, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-               QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
+    click(at,
+          {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
           4);
     EXPECT_EQ(events, (QStringList{"down left -", "click", "up left -", "dblclick"}));
 

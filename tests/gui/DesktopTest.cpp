@@ -102,8 +102,8 @@ TEST_F(Desktop, ThePlayerActionsSendTheirCommandsToThePlayerWindow)
 
         ann.mediaPlayer.running = true;
         testCase.action->trigger();
-        EXPECT_EQ(ann.mediaPlayer.commands,
-                  (QList<FakeMediaPlayer::Command>{{FakeMediaPlayer::WindowName, testCase.command}}));
+        EXPECT_EQ(ann.mediaPlayer.commands, (QList<FakeMediaPlayer::Command>{
+                                                {FakeMediaPlayer::WindowName, testCase.command}}));
     }
     EXPECT_EQ(ann.mediaPlayer.lookups.constFirst(), QStringLiteral("Winamp v1.x"));
     EXPECT_EQ(stuff().actWplay->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
