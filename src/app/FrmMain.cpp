@@ -115,9 +115,14 @@ TFrmMain::TFrmMain(TolvexApp& app)
                           {*platform.dialogs, *platform.host, *platform.clock}),
                  "ncq1");
     m_app.session().attach(*ncq1);
-    TrayIcon1 = named(new TTrayIcon(this), "TrayIcon1");
+    TrayIcon1 = named(
+        new TTrayIcon(this, platform.createTrayShell ? platform.createTrayShell() : nullptr),
+        "TrayIcon1");
     TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
-    TrayIcon1->OnDblClick = m_app.guard([this] { TrayIcon1DblClick(); });
+    TrayIcon1->SetShowHint(true);
+    TrayIcon1->SetIconVisible(false);
+    TrayIcon1->OnDblClick = m_app.guard([this](QObject*) { TrayIcon1DblClick(); });
+    TrayIcon1->Loaded();
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
     ncq1->Loaded();

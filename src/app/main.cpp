@@ -4,8 +4,13 @@
 #include "TolvexApp.h"
 
 #include "messaging/UdpTransport.h"
+#include "platform/ApplicationBeeper.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/DesktopUrlOpener.h"
+#include "platform/MprisMediaPlayer.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTopLevelWindows.h"
+#include "platform/QtTrayShell.h"
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
@@ -51,6 +56,17 @@ int main(int argc, char** argv)
     platform.systemVersion = &systemVersion;
     platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
     platform.programFile = QApplication::applicationFilePath();
+
+    // The desktop around the program.
+    tolvex::QtTopLevelWindows windows;
+    tolvex::MprisMediaPlayer mediaPlayer;
+    tolvex::ApplicationBeeper beeper;
+    tolvex::DesktopUrlOpener urlOpener;
+    platform.createTrayShell = [] { return std::make_unique<tolvex::QtTrayShell>(); };
+    platform.windows = &windows;
+    platform.mediaPlayer = &mediaPlayer;
+    platform.beeper = &beeper;
+    platform.urlOpener = &urlOpener;
 
     try {
         tolvex::TolvexApp tolvexApp(platform);

@@ -5,9 +5,14 @@
 #include "app/PeerDirectory.h"
 #include "app/PeerListView.h"
 #include "app/TolvexApp.h"
+#include "conversations/FrmPublic.h"
 #include "desktop/Looks.h"
+#include "desktop/NowPlaying.h"
+#include "desktop/PopupMenu.h"
+#include "desktop/TrayIcon.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Dialogs.h"
+#include "platform/MediaPlayer.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -86,13 +91,21 @@ TFrmStuff::TFrmStuff(TolvexApp& app)
     connect(gotoshares1, &QAction::triggered, this, m_app.guard([this] { gotoshares1Click(); }));
     connect(Minimize1, &QAction::triggered, this, m_app.guard([this] { Minimize1Click(); }));
 
-    ActionList1 = new QObject(this);
-    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    ActionList1 = named(new QObject(this), "ActionList1");
+    actWplay = named(new QAction(QStringLiteral("Winamp_play"), ActionList1), "actWplay");
+    actWplay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    actWstop = named(new QAction(QStringLiteral("actWstop"), ActionList1), "actWstop");
+    actWnext = named(new QAction(QStringLiteral("actWnext"), ActionList1), "actWnext");
+    actWprev = named(new QAction(QStringLiteral("actWprev"), ActionList1), "actWprev");
+    connect(actWplay, &QAction::triggered, this, m_app.guard([this] { actWplayExecute(); }));
+    connect(actWstop, &QAction::triggered, this, m_app.guard([this] { actWstopExecute(); }));
+    connect(actWnext, &QAction::triggered, this, m_app.guard([this] { actWnextExecute(); }));
+    connect(actWprev, &QAction::triggered, this, m_app.guard([this] { actWprevExecute(); }));
 
     OpenDialog1 = new TOpenDialog(dialogs, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
 
-    traypopup = newNamedMenu(this, "traypopup");
+    traypopup = named(new TPopupMenu(this), "traypopup");
     MyStatus1 = newNamedMenu(traypopup, "MyStatus1", QStringLiteral("My Status"));
     Online1 = addNamedAction(MyStatus1, "Online1", QStringLiteral("Online"));
     Online1->setIcon(ImgNcq.icon(StateOnline));
@@ -138,7 +151,11 @@ void TFrmStuff::SendMessage1Click()
 void TFrmStuff::Minimize1Click()
 {
     m_app.minimize();
-    m_app.FrmMain().hide();
+    // Hidden, the main window comes back through the tray icon; where there
+    // is no icon to bring it back it stays minimised only.
+    const TTrayIcon* tray = m_app.FrmMain().TrayIcon1;
+    if (tray && tray->InNotificationArea())
+        m_app.FrmMain().hide();
 }
 
 void TFrmStuff::Online1Click()
@@ -157,6 +174,51 @@ void TFrmStuff::Exit1Click()
 {
     // Exit in the tray menu ends the program as the main window's Exit does.
     m_app.FrmMain().Exit1Click();
+}
+
+void TFrmStuff::sendPlayerCommand(int command)
+{
+    MediaPlayer* player = m_app.platform().mediaPlayer;
+    if (!player)
+        return;
+    const QString window = player->findWindow(QString::fromLatin1(PlayerWindowClass));
+    if (!window.isEmpty())
+        player->sendCommand(window, command);
+}
+
+void TFrmStuff::actWplayExecute()
+{
+    sendPlayerCommand(MediaPlayer::Play);
+}
+
+void TFrmStuff::actWstopExecute()
+{
+    sendPlayerCommand(MediaPlayer::Stop);
+}
+
+void TFrmStuff::actWprevExecute()
+{
+    sendPlayerCommand(MediaPlayer::Previous);
+}
+
+void TFrmStuff::actWnextExecute()
+{
+    sendPlayerCommand(MediaPlayer::Next);
+}
+
+void TFrmStuff::UpdateNowPlaying()
+{
+    MediaPlayer* player = m_app.platform().mediaPlayer;
+    std::optional<QString> title;
+    if (player) {
+        const QString window = player->findWindow(QString::fromLatin1(PlayerWindowClass));
+        if (!window.isEmpty())
+            title = player->windowTitle(window);
+    }
+    const NowPlayingUpdate update = decideNowPlaying(title);
+    if (update.nowPlaying)
+        NowPlaying = *update.nowPlaying;
+    m_app.FrmPublic().setWindowTitle(update.caption);
 }
 
 } // namespace tolvex

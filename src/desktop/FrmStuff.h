@@ -12,6 +12,7 @@ class QMenu;
 namespace tolvex {
 
 class Dialogs;
+class TPopupMenu;
 class TolvexApp;
 
 /// The font dialog that the windows share: it keeps the font last confirmed
@@ -67,11 +68,16 @@ public:
     QAction* N2 = nullptr;
     QAction* Minimize1 = nullptr;
 
-    /// Holds the media player's actions.
+    /// Holds the media player's actions. No window shows them, so their
+    /// shortcuts never reach them; they run when the board executes them.
     QObject* ActionList1 = nullptr;
+    QAction* actWplay = nullptr; ///< "Winamp_play", Ctrl+B
+    QAction* actWstop = nullptr;
+    QAction* actWnext = nullptr;
+    QAction* actWprev = nullptr;
     TOpenDialog* OpenDialog1 = nullptr;
 
-    QMenu* traypopup = nullptr;
+    TPopupMenu* traypopup = nullptr;
     QMenu* MyStatus1 = nullptr;
     QAction* Online1 = nullptr;
     QAction* Away1 = nullptr;
@@ -89,7 +95,19 @@ public:
     void popquerylistClick();
     void Exit1Click();
 
+    // The media player.
+    void actWplayExecute();
+    void actWstopExecute();
+    void actWprevExecute();
+    void actWnextExecute();
+    /// Reads the player's title: the board's caption shows it whole, and
+    /// NowPlaying takes the song from it. Without a player the caption is the
+    /// board's own and NowPlaying keeps the last song.
+    void UpdateNowPlaying();
+
 private:
+    void sendPlayerCommand(int command);
+
     TolvexApp& m_app;
 };
 

@@ -8,12 +8,17 @@
 
 namespace tolvex {
 
+class Beeper;
 class Clock;
 class DatagramTransport;
 class Dialogs;
 class HostInfo;
+class MediaPlayer;
 class Notifier;
 class SystemVersion;
+class TopLevelWindows;
+class TrayShell;
+class UrlOpener;
 
 /// Everything the program asks of the desktop platform, handed to the
 /// application object once. main() wires in the real implementations; tests
@@ -34,6 +39,17 @@ struct Platform {
     /// The program's own executable: its folder is the default share folder and
     /// it carries the version record.
     QString programFile;
+
+    // The desktop around the program.
+    /// A new notification-area shell for one tray icon.
+    std::function<std::unique_ptr<TrayShell>()> createTrayShell;
+    /// The program's top-level windows: found by title, made translucent.
+    TopLevelWindows* windows = nullptr;
+    /// The media player beside the program, if one runs.
+    MediaPlayer* mediaPlayer = nullptr;
+    Beeper* beeper = nullptr;
+    /// Opens web addresses in the user's browser.
+    UrlOpener* urlOpener = nullptr;
 };
 
 } // namespace tolvex

@@ -13,7 +13,8 @@ SystemClock::SystemClock()
 
 std::uint32_t SystemClock::tickCount() const
 {
-    return static_cast<std::uint32_t>(m_started.elapsed());
+    const auto elapsed = static_cast<std::uint64_t>(m_started.elapsed());
+    return static_cast<std::uint32_t>(elapsed - elapsed % FrameMs);
 }
 
 void SystemClock::pause(int milliseconds)

@@ -6,16 +6,20 @@
 namespace tolvex {
 
 /// The version record of the desktop the program runs on. The program makes
-/// windows translucent only where the record says "Windows NT 5"; on Linux that
-/// is where the window system can give top-level windows an opacity (X11 and
-/// Wayland). Anywhere else (the offscreen platform, a bare framebuffer) it
-/// reports a version that no test accepts.
+/// windows translucent only where the record says "Windows NT 5"; on Linux
+/// that is where the window system really draws top-level windows translucent:
+/// on Wayland always, on X11 while a compositing manager runs (it owns the
+/// selection _NET_WM_CM_Sn of the screen). Anywhere else (X11 without one,
+/// the offscreen platform, a bare framebuffer) it reports a version that no
+/// test accepts. The window system is asked anew every time, so a compositing
+/// manager started or stopped while the program runs counts from the next
+/// question on.
 class WindowSystemVersion final : public SystemVersion {
 public:
     int platformId() const override;
     int majorVersion() const override;
 
-private:
+    /// Whether top-level windows can be translucent at this moment.
     static bool windowsCanBeTranslucent();
 };
 

@@ -34,6 +34,15 @@ TestUser::TestUser(LoopbackHub& hub, const QString& computerName, const QString&
     m_platform.systemVersion = &systemVersion;
     m_platform.settingsFile = settingsFile;
     m_platform.programFile = QCoreApplication::applicationFilePath();
+    m_platform.createTrayShell = [this] {
+        auto shell = std::make_unique<FakeTrayShell>();
+        trayShell = shell.get();
+        return shell;
+    };
+    m_platform.windows = &windows;
+    m_platform.mediaPlayer = &mediaPlayer;
+    m_platform.beeper = &beeper;
+    m_platform.urlOpener = &urlOpener;
     m_app = std::make_unique<TolvexApp>(m_platform);
     QObject::connect(m_app.get(), &TolvexApp::finished, [this] { finished = true; });
     m_app->start();

@@ -2,8 +2,12 @@
 #pragma once
 
 #include "FakeHostInfo.h"
+#include "FakeMediaPlayer.h"
 #include "FakeSystemVersion.h"
+#include "FakeTrayShell.h"
+#include "RecordingDesktop.h"
 #include "RecordingNotifier.h"
+#include "RecordingWindows.h"
 #include "ScriptedDialogs.h"
 #include "VirtualClock.h"
 
@@ -58,6 +62,14 @@ public:
     QTemporaryDir settingsFolder;
     QString settingsFile;
     bool finished = false;
+
+    // The desktop around the copy.
+    RecordingWindows windows;
+    FakeMediaPlayer mediaPlayer;
+    RecordingBeeper beeper;
+    RecordingUrlOpener urlOpener;
+    /// The notification area of the copy's tray icon.
+    FakeTrayShell* trayShell = nullptr;
 
 private:
     QObject* findObject(const QString& name) const;

@@ -5,43 +5,60 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QQueue>
 
 #include <functional>
 
 namespace tolvex::test {
 
-/// A clock on which no time passes by itself: a pause advances it at once,
-/// without sleeping, and every round of pending events advances it by a
-/// display frame, as the real tick counter does. Fades and start-up pauses
-/// take no time in tests; every pause is written down, and a test may look at
-/// the program while it is paused.
+/// A clock that never sleeps: time moves only when the program waits. A
+/// pause moves it on by the pause; each round of pending events moves it on
+/// by one frame, as a real round would take about that long. Tick readings
+/// can be scripted instead, to put the counter where a test wants it. Every
+/// pause is written down, and a test may look at the program while it is
+/// paused or while it lets events run.
 class VirtualClock final : public Clock {
 public:
-    static constexpr std::uint32_t FrameMs = 16;
-
-    std::uint32_t tickCount() const override { return m_now; }
+    std::uint32_t tickCount() const override
+    {
+        ++tickReads;
+        if (!scriptedTicks.isEmpty())
+            return scriptedTicks.dequeue();
+        return now;
+    }
     void pause(int milliseconds) override
     {
         pauses << milliseconds;
         if (duringPause)
             duringPause(milliseconds);
         if (milliseconds > 0)
-            m_now += static_cast<std::uint32_t>(milliseconds);
+            now += static_cast<std::uint32_t>(milliseconds);
     }
     void processEvents() override
     {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_now += FrameMs;
+        ++eventRounds;
+        if (duringEvents)
+            duringEvents(eventRounds);
+        if (runsEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        now += frameMs;
     }
 
-    /// Moves the clock, as a test's own time passing.
-    void advance(std::uint32_t milliseconds) { m_now += milliseconds; }
-
-    QList<int> pauses;
+    std::uint32_t now = 1000;
+    std::uint32_t frameMs = 16;
+    /// Readings the counter gives before it follows `now` again.
+    mutable QQueue<std::uint32_t> scriptedTicks;
+    /// Whether a round of events runs the application's real pending events.
+    bool runsEvents = true;
+    /// Runs at every round of events, with the round's number (from 1): lets a
+    /// test act while the program waits.
+    std::function<void(int)> duringEvents;
+    /// Runs at every pause, with its length, before time moves on.
     std::function<void(int)> duringPause;
 
-private:
-    std::uint32_t m_now = 0;
+    QList<int> pauses;
+    int eventRounds = 0;
+    mutable int tickReads = 0;
 };
 
 } // namespace tolvex::test

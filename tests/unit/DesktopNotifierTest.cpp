@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
+#include "PrivateBus.h"
 #include "QtPrinters.h"
 
 #include "platform/DesktopNotifier.h"
@@ -9,10 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
@@ -41,69 +39,6 @@ public:
 private:
     static inline QStringList s_messages;
     QtMessageHandler m_previous = nullptr;
-};
-
-/// A private message bus of the session type, started for one test. Its own
-/// configuration names no service folders, so nothing can be started on demand
-/// behind the test's back.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral("<busconfig>\n"
-                                  "  <type>session</type>\n"
-                                  "  <listen>unix:path=%1</listen>\n"
-                                  "  <auth>EXTERNAL</auth>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                  "    <allow eavesdrop=\"true\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(m_folder.filePath(QStringLiteral("bus")))
-                       .toUtf8());
-        file.close();
-
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address")});
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-
-    /// A new connection to this bus under a name of its own in this process.
-    QDBusConnection connect(const QString& name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    void disconnectAll()
-    {
-        for (const QString& name : std::as_const(m_names))
-            QDBusConnection::disconnectFromBus(name);
-        m_names.clear();
-    }
-
-    QString address;
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_daemon;
-    QStringList m_names;
 };
 
 } // namespace

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopServices.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tolvex::test {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection()
+{
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+} // namespace
+
+bool X11Probe::available()
+{
+    return connection() != nullptr;
+}
+
+std::optional<std::uint32_t> X11Probe::cardinalProperty(WId window, const char* name)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, static_cast<xcb_window_t>(window),
+                                                atom(c, name), XCB_ATOM_CARDINAL, 0, 1),
+                               nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+WId X11Probe::parentOf(WId window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    const Reply<xcb_query_tree_reply_t> reply(
+        xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(window)), nullptr));
+    return reply ? reply->parent : 0;
+}
+
+WId X11Probe::rootWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+ServiceProcess::ServiceProcess(const QString& program, const QStringList& arguments,
+                               const QStringList& environment)
+{
+    QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment) {
+        const qsizetype equals = variable.indexOf(u'=');
+        processEnvironment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    m_process.setProcessEnvironment(processEnvironment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, arguments);
+    m_started = m_process.waitForStarted(10000);
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+}
+
+void ServiceProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString ServiceProcess::output()
+{
+    return QString::fromLocal8Bit(m_process.readAll());
+}
+
+bool installed(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+int runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace tolvex::test
