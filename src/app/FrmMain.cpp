@@ -115,9 +115,9 @@ TFrmMain::TFrmMain(TolvexApp& app)
                           {*platform.dialogs, *platform.host, *platform.clock}),
                  "ncq1");
     m_app.session().attach(*ncq1);
-    TrayIcon1 = named(
-        new TTrayIcon(this, platform.createTrayShell ? platform.createTrayShell() : nullptr),
-        "TrayIcon1");
+    TrayIcon1 =
+        named(new TTrayIcon(this, platform.createTrayShell ? platform.createTrayShell() : nullptr),
+              "TrayIcon1");
     TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
     TrayIcon1->SetShowHint(true);
     TrayIcon1->SetIconVisible(false);

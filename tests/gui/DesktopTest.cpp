@@ -3,12 +3,12 @@
 #include "QtPrinters.h"
 #include "TestUser.h"
 
+#include "LoopbackHub.h"
 #include "app/FrmMain.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/PopupMenu.h"
 #include "desktop/TrayIcon.h"
-#include "LoopbackHub.h"
 
 #include <QAction>
 #include <QLineEdit>
