@@ -5,7 +5,11 @@
 #include "platform/Clock.h"
 #include "platform/ErrorSeam.h"
 #include "platform/HostInfo.h"
+
+#include <QScopeGuard>
+
 #include "platform/MessageBoxes.h"
+#include <utility>
 
 namespace tolvex {
 
@@ -129,11 +133,15 @@ void Tncq::GetLocalIP(std::uint8_t index, QString& address)
     }
 }
 
-void Tncq::OnSocketDataAvailable(const QByteArray& datagram)
+void Tncq::OnSocketDataAvailable(const QByteArray& datagram, const QHostAddress& sender)
 {
     const auto message = wire::parse(wire::fromDatagram(datagram));
     if (!message)
         return;
+    // Restored afterwards: a handler may run a nested event loop in which the
+    // next datagram is handled.
+    const QHostAddress outer = std::exchange(m_currentSender, sender);
+    const auto restore = qScopeGuard([&] { m_currentSender = outer; });
     // A handler that fails ends the handling of this datagram only; the error
     // goes to the application's error box and the copy goes on.
     ErrorSeam(m_services.boxes).run([&] { dispatch(*message); });

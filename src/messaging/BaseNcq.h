@@ -102,7 +102,12 @@ public:
     void GetLocalIP(std::uint8_t index, QString& address);
 
     /// Hands one received datagram to the event it raises.
-    void OnSocketDataAvailable(const QByteArray& datagram);
+    void OnSocketDataAvailable(const QByteArray& datagram, const QHostAddress& sender = {});
+
+    /// While an event's handler runs: the address the datagram came from.
+    /// Nothing on the network is decided by it; it only tells where a peer can
+    /// be reached.
+    QHostAddress currentSender() const { return m_currentSender; }
 
     TAskforweb OnAskWeb;
     TGetweb OnGetWeb;
@@ -128,6 +133,7 @@ private:
     QString m_userNick;
     bool m_userAway = false;
     bool m_listening = false;
+    QHostAddress m_currentSender;
 };
 
 } // namespace tolvex

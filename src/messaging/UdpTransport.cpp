@@ -88,7 +88,7 @@ void UdpTransport::readPendingDatagrams()
 {
     const bool idle = m_received.isEmpty();
     while (m_server->hasPendingDatagrams())
-        m_received.enqueue(m_server->receiveDatagram().data());
+        m_received.enqueue(m_server->receiveDatagram());
     // Each datagram is announced by a call of its own from the event loop, so a
     // handler that waits in a nested loop (a message box) still sees the next.
     if (idle && !m_received.isEmpty())
@@ -99,10 +99,10 @@ void UdpTransport::deliverNext()
 {
     if (m_received.isEmpty())
         return;
-    const QByteArray datagram = m_received.dequeue();
+    const QNetworkDatagram datagram = m_received.dequeue();
     if (!m_received.isEmpty())
         QMetaObject::invokeMethod(this, &UdpTransport::deliverNext, Qt::QueuedConnection);
-    Q_EMIT datagramReceived(datagram);
+    Q_EMIT datagramReceived(datagram.data(), datagram.senderAddress());
 }
 
 } // namespace tolvex

@@ -5,6 +5,7 @@
 #include "platform/DatagramTransport.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QQueue>
 
 #include <memory>
@@ -46,7 +47,7 @@ private:
     UdpEndpoints m_endpoints;
     std::unique_ptr<QUdpSocket> m_server;
     std::unique_ptr<QUdpSocket> m_client;
-    QQueue<QByteArray> m_received;
+    QQueue<QNetworkDatagram> m_received;
     QString m_lastSendError;
 };
 

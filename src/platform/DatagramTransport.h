@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -18,7 +19,8 @@ public:
 
 /// One copy's pair of datagram sockets: a sender that broadcasts to the whole
 /// subnet and an exclusive listener. Every datagram that reaches the listener is
-/// announced once, on the GUI thread, through datagramReceived().
+/// announced once, on the GUI thread, through datagramReceived(), with the
+/// address it came from.
 class DatagramTransport : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ public:
     virtual bool send(const QByteArray& datagram) = 0;
 
 Q_SIGNALS:
-    void datagramReceived(const QByteArray& datagram);
+    void datagramReceived(const QByteArray& datagram, const QHostAddress& sender);
 };
 
 } // namespace tolvex

@@ -6,7 +6,10 @@ namespace tolvex {
 class LoopbackTransport final : public DatagramTransport {
     Q_OBJECT
 public:
-    LoopbackTransport(LoopbackHub* hub, QString host) : m_hub(hub), m_host(std::move(host)) {}
+    LoopbackTransport(LoopbackHub* hub, QString host, QHostAddress address)
+        : m_hub(hub), m_host(std::move(host)), m_address(std::move(address))
+    {
+    }
     ~LoopbackTransport() override
     {
         if (m_hub)
@@ -25,12 +28,13 @@ public:
     }
     bool send(const QByteArray& datagram) override
     {
-        return m_senderOpen && m_hub && m_hub->send(datagram);
+        return m_senderOpen && m_hub && m_hub->send(datagram, m_address);
     }
 
     const QString& host() const { return m_host; }
 
-    void deliver(const QByteArray& datagram, const std::shared_ptr<int>& inFlight)
+    void deliver(const QByteArray& datagram, const QHostAddress& sender,
+                 const std::shared_ptr<int>& inFlight)
     {
         // Counts as on its way until the call has run or has been dropped.
         ++*inFlight;
@@ -38,13 +42,14 @@ public:
         // Queued with this transport as context: a transport destroyed before
         // the event loop gets there simply never hears of it.
         QMetaObject::invokeMethod(
-            this, [this, datagram, arrival] { Q_EMIT datagramReceived(datagram); },
+            this, [this, datagram, sender, arrival] { Q_EMIT datagramReceived(datagram, sender); },
             Qt::QueuedConnection);
     }
 
 private:
     QPointer<LoopbackHub> m_hub;
     QString m_host;
+    QHostAddress m_address;
     bool m_senderOpen = false;
 };
 
@@ -54,15 +59,23 @@ LoopbackHub::~LoopbackHub() = default;
 
 std::unique_ptr<DatagramTransport> LoopbackHub::createTransport(const QString& host)
 {
-    return std::make_unique<LoopbackTransport>(this, host);
+    // Each host has an address of its own on the subnet, 10.213.0.1 upwards;
+    // transports without a host name each count as a host.
+    qsizetype index = host.isEmpty() ? -1 : m_hosts.indexOf(host);
+    if (index < 0) {
+        m_hosts << host;
+        index = m_hosts.size() - 1;
+    }
+    const QHostAddress address(QStringLiteral("10.213.0.%1").arg(index % 250 + 1));
+    return std::make_unique<LoopbackTransport>(this, host, address);
 }
 
-void LoopbackHub::inject(const QByteArray& datagram)
+void LoopbackHub::inject(const QByteArray& datagram, const QHostAddress& sender)
 {
     m_traffic << datagram;
     for (const auto& listener : std::as_const(m_listeners)) {
         if (listener)
-            listener->deliver(datagram, m_inFlight);
+            listener->deliver(datagram, sender, m_inFlight);
     }
 }
 
@@ -79,11 +92,11 @@ bool LoopbackHub::listen(LoopbackTransport* transport, QString* error)
     return true;
 }
 
-bool LoopbackHub::send(const QByteArray& datagram)
+bool LoopbackHub::send(const QByteArray& datagram, const QHostAddress& sender)
 {
     if (!m_sendingAllowed)
         return false;
-    inject(datagram);
+    inject(datagram, sender);
     return true;
 }
 

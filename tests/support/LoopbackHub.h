@@ -4,10 +4,12 @@
 #include "platform/DatagramTransport.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,11 +30,14 @@ public:
     ~LoopbackHub() override;
 
     /// A new transport on this subnet. Transports with the same non-empty host
-    /// name share one listening port.
+    /// name share one listening port (and one address).
     std::unique_ptr<DatagramTransport> createTransport(const QString& host = {});
 
+    /// The address a peer outside this process sends from.
+    static inline const QHostAddress Outsider{QStringLiteral("10.213.0.254")};
+
     /// Delivers a datagram as if a peer outside this process had sent it.
-    void inject(const QByteArray& datagram);
+    void inject(const QByteArray& datagram, const QHostAddress& sender = Outsider);
 
     /// Every datagram sent or injected so far, in order.
     const QList<QByteArray>& traffic() const { return m_traffic; }
@@ -47,11 +52,12 @@ public:
 private:
     friend class LoopbackTransport;
     bool listen(LoopbackTransport* transport, QString* error);
-    bool send(const QByteArray& datagram);
+    bool send(const QByteArray& datagram, const QHostAddress& sender);
     void detach(LoopbackTransport* transport);
 
     QList<QPointer<LoopbackTransport>> m_listeners;
     QList<QByteArray> m_traffic;
+    QStringList m_hosts;
     bool m_sendingAllowed = true;
     std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
 };

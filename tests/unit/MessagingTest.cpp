@@ -329,8 +329,12 @@ TEST(UdpTransport, DeliversByteExactOnLoopbackAndListensExclusively)
     EXPECT_FALSE(error.isEmpty());
 
     QList<QByteArray> received;
+    QList<QHostAddress> senders;
     QObject::connect(&first, &DatagramTransport::datagramReceived,
-                     [&](const QByteArray& d) { received << d; });
+                     [&](const QByteArray& d, const QHostAddress& from) {
+                         received << d;
+                         senders << from;
+                     });
     QByteArray every(256, Qt::Uninitialized);
     for (int i = 0; i < 256; ++i)
         every[i] = static_cast<char>(i);
@@ -340,4 +344,26 @@ TEST(UdpTransport, DeliversByteExactOnLoopbackAndListensExclusively)
     EXPECT_FALSE(second.send(QByteArray(wire::MaxDatagramSize + 1, 'x')));
     ASSERT_TRUE(waitUntil([&] { return received.size() == sent.size(); }));
     EXPECT_EQ(received, sent);
+    for (const QHostAddress& from : senders)
+        EXPECT_TRUE(from.isLoopback()) << from.toString().toStdString();
+}
+
+TEST(Tncq, TellsItsHandlersWhereTheDatagramCameFrom)
+{
+    LoopbackHub hub;
+    Copy ann(hub, QStringLiteral("ann"));
+    Copy bob(hub, QStringLiteral("bob"));
+    ann.ncq.Loaded();
+    bob.ncq.Loaded();
+    QList<QHostAddress> senders;
+    ann.ncq.OnPublic = [&](QString, QString) { senders << ann.ncq.currentSender(); };
+
+    bob.ncq.SendPublic(QStringLiteral("hi"));
+    hub.inject(wire::toDatagram(QStringLiteral("public://eve:hi")), QHostAddress("192.0.2.7"));
+    settle(hub);
+    ASSERT_EQ(senders.size(), 2);
+    EXPECT_EQ(senders[0], QHostAddress("10.213.0.2"));
+    EXPECT_EQ(senders[1], QHostAddress("192.0.2.7"));
+    // Outside a handler there is no sender.
+    EXPECT_TRUE(ann.ncq.currentSender().isNull());
 }
