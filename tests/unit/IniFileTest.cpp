@@ -400,10 +400,40 @@ TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment)
     EXPECT_TRUE(once.contains("\n;[Other\n"));
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "new");
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Port"), {}), "81");
+}
 
-    // Saving again changes nothing more.
-    file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("new"));
-    EXPECT_EQ(fileBytes(path()), once);
+TEST_F(SettingsFile, WritesTheSameBytesAgainAfterAStrayUnclosedSectionName)
+{
+    // Each write is what the options dialog's "Ok" does: four keys. A second
+    // "Ok" with the same values must leave the file as the first one left it.
+    const std::string_view files[] = {
+        "[Common]\nPort=81\n[Other\nNickname=old\n",
+        "[Common]\nNickname=a\n[Other",
+        "[Common\nNickname=bob\n",
+        "[x\rNickname=b\r",
+        "[Common]\r\n[x\r\nNickname=a\r\n",
+        "  [Other  \nPort=1\n",
+        "[Common]\nNickname=a\n[ Other ;x\nPort=2\n",
+        "\xEF\xBB\xBF[x\n[Common]\nNickname=z\n",
+        "; a note\n[Other\n; another\n",
+    };
+    for (std::string_view content : files) {
+        SCOPED_TRACE(std::string(content));
+        IniFile file = fileWith(bytesOf(content));
+        const auto okPressed = [&] {
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"),
+                             QStringLiteral("ann"));
+            file.writeBool(QStringLiteral("Common"), QStringLiteral("align"), true);
+            file.writeBool(QStringLiteral("Common"), QStringLiteral("stay_on_top"), false);
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Port"),
+                             QStringLiteral("80"));
+        };
+        okPressed();
+        const QByteArray first = fileBytes(path());
+        okPressed();
+        EXPECT_EQ(fileBytes(path()), first);
+        EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "ann");
+    }
 }
 
 TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone)
