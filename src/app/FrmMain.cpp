@@ -418,7 +418,11 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 void TFrmMain::FormCloseQuery()
 {
     hide();
-    ncq1->SendQuit();
+    // A copy that cannot receive (another copy on this computer holds the
+    // port) never answered for the user: the other copy still does, and its
+    // user must not be seen leaving.
+    if (ncq1->isListening())
+        ncq1->SendQuit();
 }
 
 void TFrmMain::FormDestroy()

@@ -506,4 +506,12 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     settle(hub);
     EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
     EXPECT_TRUE(second.peers().isEmpty()); // it hears nothing
+
+    // Closing the copy that cannot receive leaves the user online.
+    hub.clearTraffic();
+    second.main().Exit1->trigger();
+    settle(hub);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(clearTexts(hub), QStringList{});
+    EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
 }
