@@ -20,6 +20,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -39,6 +40,10 @@ namespace {
 
 constexpr int CleanUpPauseMs = 500;
 constexpr int ClientWidth = 152;
+// The longest nickname the options dialog lets a user type.
+constexpr int TypedNicknameLength = 12;
+// What a status bar puts around and between its panels.
+constexpr int StatusBarMargins = 12;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
 // Busy and error boxes open at once; see showPeerBox.
@@ -279,8 +284,16 @@ void TFrmMain::buildStatusBar()
     StatComp->addWidget(m_panel0);
     StatComp->addWidget(m_panel1, 1);
 
+    // As wide as it was laid out, or wider where the desktop's face needs it
+    // to show a typed nickname whole beside the count.
+    const QMargins panelMargins = m_panel1->contentsMargins();
+    const int nicknameWidth =
+        QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
+        panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
+    m_clientWidth =
+        std::max(ClientWidth, m_panel0->minimumWidth() + nicknameWidth + StatusBarMargins);
     const int menuHeight = MainMenu1->sizeHint().height();
-    resize(ClientWidth, ClientHeight + menuHeight);
+    resize(m_clientWidth, ClientHeight + menuHeight);
     setResizableFrame(false);
 }
 
@@ -364,7 +377,7 @@ void TFrmMain::setResizableFrame(bool resizable)
     m_resizable = resizable;
     const int menuHeight = MainMenu1->sizeHint().height();
     if (resizable || !isVisible()) {
-        setMinimumSize(ClientWidth, ClientHeight + menuHeight);
+        setMinimumSize(m_clientWidth, ClientHeight + menuHeight);
         setMaximumSize(MaximumWidth, QWIDGETSIZE_MAX);
     }
     if (!resizable)

@@ -166,6 +166,7 @@ private:
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QMenu* m_peerPopup = nullptr;
+    int m_clientWidth = 0;
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;
