@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,6 +73,12 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         {"at start", [](TestUser&) {}},
         {"after ticking stay on top, which shows the window anew",
          [](TestUser& user) { user.app().FrmOptions().ChkStay->click(); }},
+        {"after being dragged away by its title bar",
+         [](TestUser& user) {
+             // The window manager moves the frame, as a drag does.
+             QWindow* window = user.main().windowHandle();
+             window->setFramePosition(QPoint(300, 200));
+         }},
         {"after releasing it, moving it away and docking it again",
          [](TestUser& user) {
              user.app().FrmOptions().ChkAlign->click();
@@ -125,6 +132,16 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
             });
             if (!box)
                 return;
+            // The window manager may still move or size it a moment after
+            // framing it: measured once it keeps still.
+            QRect last;
+            waitUntil([&] {
+                const QRect now = box->frameGeometry();
+                const bool still = now == last;
+                last = now;
+                QTest::qWait(100);
+                return still;
+            });
             seen.frame = box->frameGeometry();
             seen.available = box->screen()->availableGeometry();
             seen.captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
