@@ -6,6 +6,7 @@
 #include "PeerListView.h"
 #include "Session.h"
 #include "TolvexApp.h"
+#include "WebShare.h"
 #include "conversations/FrmPublic.h"
 #include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
@@ -130,6 +131,7 @@ TFrmMain::TFrmMain(TolvexApp& app)
     TrayIcon1->Loaded();
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
+    buildWebShare();
     ncq1->Loaded();
 
     FormCreate();
@@ -319,6 +321,18 @@ void TFrmMain::attachHandlers()
     };
     ncq1->OnPublic = [this](QString Source, QString PrivMessage) {
         ncq1Public(Source, PrivMessage);
+    };
+}
+
+void TFrmMain::buildWebShare()
+{
+    m_webShare = new WebShare(m_app, *ncq1, this);
+    m_responder.setWebAddress([this] { return m_webShare->addressForAsker(); });
+    ncq1->OnAskWeb = [this](QString Source, QString Destination) {
+        ncq1AskWeb(Source, Destination);
+    };
+    ncq1->OnGetWeb = [this](QString source, QString Destination, QString address) {
+        ncq1GetWeb(source, Destination, address);
     };
 }
 
@@ -637,6 +651,18 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
 {
     m_app.FrmPublic().appendLine(transcript::message(Source, PrivMessage));
+}
+
+// --- the web share -----------------------------------------------------------
+
+void TFrmMain::ncq1AskWeb(const QString& Source, const QString& Destination)
+{
+    m_responder.answerWebRequest(Source, Destination);
+}
+
+void TFrmMain::ncq1GetWeb(const QString& source, const QString& Destination, const QString& address)
+{
+    m_webShare->openReply(source, Destination, address);
 }
 
 void TFrmMain::LstNetworkDblClick()
