@@ -104,11 +104,15 @@ TFrmMain::TFrmMain(TolvexApp& app)
     setWindowTitle(QStringLiteral("Tolvex"));
     setFont(formFont(11));
     m_dock.setResizer([this](const QSize& size) {
+        // Straight to the new fixed size: a window that is never resizable on
+        // the way is offered no maximise by the window manager.
+        if (!m_resizable) {
+            setFixedSize(size);
+            return;
+        }
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
-        if (!m_resizable)
-            setFixedSize(size);
     });
 
     m_peers = new PeerDirectory(this);

@@ -212,8 +212,10 @@ TFrmOptions::~TFrmOptions()
 
 void TFrmOptions::buildForm()
 {
-    // A fixed-size dialog with only a close box in its title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A fixed-size dialog with only a close box in its title bar. Window
+    // managers give an ordinary dialog a button to minimise it whatever it
+    // asks for; a tool window gets its title and a close box.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Options - Tolvex by dunmarL - ") + AuthorAddress);
     setFixedSize(ClientWidth, ClientHeight);

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -155,9 +156,6 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     Seen busy;
     whileOpen(busy);
     dialogs.messageBox(&main, QStringLiteral("bo (ha)"), QStringLiteral("user is busy!"));
-    std::cerr << "BUSY " << busy.frame.x() << "," << busy.frame.y() << " " << busy.frame.width()
-              << "x" << busy.frame.height() << " caption " << busy.captionWidth << " avail "
-              << busy.available.width() << std::endl;
     EXPECT_TRUE(busy.available.contains(busy.frame)) << busy.frame.x() << "," << busy.frame.y();
     // Room for the caption and the title bar's buttons beside it.
     EXPECT_GE(busy.frame.width(), busy.captionWidth + TitleBarButtons);
@@ -176,4 +174,49 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
                      QString());
     EXPECT_TRUE(input.available.contains(input.frame)) << input.frame.x() << "," << input.frame.y();
     EXPECT_GE(input.frame.width(), input.captionWidth + TitleBarButtons);
+}
+
+namespace {
+
+/// A property of a window as the window manager sees it, read with xprop.
+QString windowProperty(const QWidget& window, const char* property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
+                                          QString::fromLatin1(property)});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000));
+    // Docked, the main window has a fixed size: nothing to maximise.
+    EXPECT_TRUE(waitUntil([&] {
+        return !windowProperty(main, "_NET_WM_ALLOWED_ACTIONS")
+                    .contains(QStringLiteral("MAXIMIZE"));
+    })) << windowProperty(main, "_NET_WM_ALLOWED_ACTIONS").toStdString();
+
+    // The options dialog: a title and a close box, as a tool window has them.
+    QString type;
+    QString actions;
+    TFrmOptions& dialog = ann.app().FrmOptions();
+    QTimer::singleShot(0, [&] {
+        waitUntil([&] { return dialog.isVisible() && framed(dialog); });
+        type = windowProperty(dialog, "_NET_WM_WINDOW_TYPE");
+        actions = windowProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+        dialog.close();
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY"))) << type.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("FULLSCREEN"))) << actions.toStdString();
 }
