@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmMain.h"
 
+#include "ApplicationEvents.h"
 #include "ConversationRouter.h"
 #include "PeerDirectory.h"
 #include "PeerListView.h"
@@ -12,6 +13,7 @@
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
 #include "desktop/TrayIcon.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
@@ -123,6 +125,15 @@ TFrmMain::TFrmMain(TolvexApp& app)
     TrayIcon1->SetIconVisible(false);
     TrayIcon1->OnDblClick = m_app.guard([this](QObject*) { TrayIcon1DblClick(); });
     TrayIcon1->Loaded();
+    lumtrans = named(new Tlumtrans(this, platform), "lumtrans");
+    lumtrans->Active = true;
+    lumtrans->Loaded();
+    ApplicationEvents1 =
+        named(new TApplicationEvents(
+                  this, [this](const QWidget* window) { return m_app.windowOwner(window); }),
+              "ApplicationEvents1");
+    ApplicationEvents1->OnActivate = m_app.guard([this] { ApplicationEvents1Activate(); });
+    ApplicationEvents1->OnDeactivate = m_app.guard([this] { ApplicationEvents1Deactivate(); });
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
     ncq1->Loaded();
@@ -412,13 +423,33 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     m_app.errors().run([this] { FormCloseQuery(); });
     event->accept();
+    m_closed = true;
     Q_EMIT m_app.finished();
 }
 
 void TFrmMain::FormCloseQuery()
 {
+    lumtrans->WinHandle = windowTitle();
+    lumtrans->FadeOut(this, 255, 1, 5);
     hide();
     ncq1->SendQuit();
+}
+
+// --- activation --------------------------------------------------------------
+
+void TFrmMain::ApplicationEvents1Activate()
+{
+    // Once closed, the window only waits for the program to end.
+    if (m_closed)
+        return;
+    lumtrans->FadeIn(this, 255, 120, 5);
+}
+
+void TFrmMain::ApplicationEvents1Deactivate()
+{
+    if (m_closed)
+        return;
+    lumtrans->FadeOut(this, 255, 127, 5);
 }
 
 void TFrmMain::FormDestroy()

@@ -21,6 +21,8 @@ class QTabWidget;
 namespace tolvex {
 
 class ConversationRouter;
+class TApplicationEvents;
+class Tlumtrans;
 class ImageList;
 class PeerDirectory;
 class PeerListView;
@@ -49,6 +51,10 @@ public:
     /// The messaging component, owned here.
     Tncq* ncq1 = nullptr;
     TTrayIcon* TrayIcon1 = nullptr;
+    /// Fades this window and every other one of the program.
+    Tlumtrans* lumtrans = nullptr;
+    /// Reports the program becoming the active application and ceasing to be.
+    TApplicationEvents* ApplicationEvents1 = nullptr;
 
     // The controls.
     QMenuBar* MainMenu1 = nullptr;
@@ -116,6 +122,8 @@ public:
     void CmdChatPublicClick();
     void LstNetworkDblClick();
     void LstChats8DblClick();
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
 
     /// How the peer list item at the row is drawn: black and regular, lime
     /// when online, white and bold for the own nickname whatever its state.
@@ -169,6 +177,8 @@ private:
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;
+    /// The window has closed: the program is ending.
+    bool m_closed = false;
     bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;

@@ -128,4 +128,21 @@ void TolvexApp::restore()
     m_main->activateWindow();
 }
 
+TApplicationEvents::Owner TolvexApp::windowOwner(const QWidget* window) const
+{
+    using Owner = TApplicationEvents::Owner;
+    const QWidget* top = window;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
+    if (!top)
+        return Owner::Nobody;
+    const QList<const QWidget*> forms{m_main.get(), m_options.get(), m_stuff.get(), m_public.get()};
+    if (forms.contains(top))
+        return Owner::ThisCopy;
+    if (qobject_cast<const TFrmMain*>(top) || qobject_cast<const TFrmOptions*>(top) ||
+        qobject_cast<const TFrmStuff*>(top) || qobject_cast<const TFrmPublic*>(top))
+        return Owner::AnotherCopy;
+    return Owner::Nobody;
+}
+
 } // namespace tolvex

@@ -3,6 +3,7 @@
 
 #include "TrackBar.h"
 #include "TranscriptView.h"
+#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
@@ -159,7 +160,7 @@ void TFrmPublic::buildToolBar()
     ToolBar1->addWidget(chkontop);
     ToolButton6 = addNamedSeparator(ToolBar1, "ToolButton6");
 
-    // The media player's buttons; what they do comes with the player control.
+    // The media player's buttons.
     ToolButton5 = addButton(ToolBar1, "ToolButton5", QStringLiteral("&Play"));
     ToolButton7 = addButton(ToolBar1, "ToolButton7", QStringLiteral("&Stop"));
     ToolButton8 = addButton(ToolBar1, "ToolButton8", QStringLiteral("&Prev"));
@@ -398,8 +399,6 @@ void TFrmPublic::chkontopClick()
 void TFrmPublic::txtpublicChange()
 {
     txtpublic->postScroll();
-    // The caption follows the media player from here once the player control
-    // is in place.
 }
 
 void TFrmPublic::txtpublicKeyPress()
@@ -414,13 +413,13 @@ void TFrmPublic::FormResize()
 
 void TFrmPublic::FormCloseQuery()
 {
-    // The closing fade runs here, before the board hides.
+    // The close goes ahead after the fade and hides the board.
+    m_app.FrmMain().lumtrans->FadeOut(this, 255, 0, 10);
 }
 
 void TFrmPublic::TrackBar1Change()
 {
-    // The board's opacity follows the slider here once the transparency
-    // component is in place.
+    m_app.FrmMain().lumtrans->SetAlpha(this, static_cast<std::uint8_t>(TrackBar1->value()));
 }
 
 bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
