@@ -71,6 +71,12 @@ void paintList(QAbstractItemView* list, int fontPixels)
     list->setAutoFillBackground(true);
 }
 
+/// The flags with another window type, the hints kept.
+Qt::WindowFlags withType(Qt::WindowFlags flags, Qt::WindowType type)
+{
+    return (flags & ~Qt::WindowType_Mask) | type;
+}
+
 /// Turns double clicks anywhere on a list, blank space included, into one call.
 class DoubleClickFilter final : public QObject {
 public:
@@ -450,6 +456,33 @@ void TFrmMain::ApplicationEvents1Deactivate()
     if (m_closed)
         return;
     lumtrans->FadeOut(this, 255, 127, 5);
+}
+
+// --- the task list ----------------------------------------------------------
+
+void TFrmMain::setListedInTaskList(bool listed)
+{
+    const Qt::WindowType type = listed ? Qt::Window : Qt::Tool;
+    if (windowType() != type)
+        setWindowFlags(withType(windowFlags(), type));
+}
+
+bool TFrmMain::listedInTaskList() const
+{
+    return windowType() == Qt::Window;
+}
+
+void TFrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized) || isMinimized() || !isVisible())
+        return;
+    // Brought back by the user, from the task list say: the windows minimised
+    // with it come back too, or those without an entry there would be lost.
+    QMetaObject::invokeMethod(this, m_app.guard([this] { m_app.restore(); }), Qt::QueuedConnection);
 }
 
 void TFrmMain::FormDestroy()

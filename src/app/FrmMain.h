@@ -147,7 +147,14 @@ public:
 
     void setVisible(bool visible) override;
 
+    /// Gives the window an entry in the desktop's task list (a task bar, a
+    /// dock), as a normal window, or none, as the tool window it usually is.
+    /// Set before the window is first shown.
+    void setListedInTaskList(bool listed);
+    bool listedInTaskList() const;
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -24,6 +24,17 @@ public:
     /// The window's parent in the X tree, and the screen's root window.
     static WId parentOf(WId window);
     static WId rootWindow();
+
+    /// The names of the atoms an ATOM list property holds (a window's type or
+    /// state); empty when it is not set.
+    static QStringList atomNames(WId window, const char* name);
+    /// The windows a WINDOW property holds (the root window's client list, a
+    /// window's WM_TRANSIENT_FOR); empty when it is not set.
+    static QList<WId> windows(WId window, const char* name);
+
+    /// Asks the window manager to activate the window, as a task bar does
+    /// when the user clicks the window's entry.
+    static void askToActivate(WId window);
 };
 
 /// A desktop service (a tray host, a compositing manager, a media player)

@@ -50,6 +50,27 @@ protected:
     TestUser ann;
 };
 
+/// The main window is a tool window, without an entry in the desktop's task
+/// list, unless no notification area can bring it back.
+bool listedInTaskList(const QWidget& window)
+{
+    return window.windowType() == Qt::Window;
+}
+
+/// A desktop without a notification area.
+TestUser::Setup withoutNotificationArea()
+{
+    TestUser::Setup setup;
+    setup.platform = [](Platform& platform) {
+        platform.createTrayShell = [] {
+            auto shell = std::make_unique<FakeTrayShell>();
+            shell->available = false;
+            return shell;
+        };
+    };
+    return setup;
+}
+
 } // namespace
 
 TEST_F(Desktop, TheTrayIconShowsTheProgramsPictureAndTipOnceTheMainWindowExists)
@@ -85,14 +106,87 @@ TEST_F(Desktop, TheTrayMenuOpensOnTheRightButtonAndADoubleClickBringsTheProgramB
     EXPECT_FALSE(ann.main().isMinimized());
 }
 
-TEST_F(Desktop, WithoutNotificationAreaMinimizeLeavesTheMainWindowWhereItCanBeFound)
+TEST(DesktopWithoutTray, MinimizeLeavesTheProgramInTheTaskListAndItComesBackFromThere)
 {
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, withoutNotificationArea());
+    settle(hub);
+    TFrmPublic& board = ann.app().FrmPublic();
+    // Found in the task list from the start, since no tray icon can bring it
+    // back.
+    EXPECT_TRUE(listedInTaskList(ann.main()));
+    ann.main().CmdChatPublic->trigger();
+    QAction* const minimizes[] = {ann.main().Minimize1, ann.app().FrmStuff().Minimize1};
+    for (QAction* minimize : minimizes) {
+        SCOPED_TRACE(minimize->parent()->objectName().toStdString());
+        minimize->trigger();
+        settle(hub);
+        EXPECT_TRUE(ann.main().isVisible());
+        EXPECT_TRUE(ann.main().isMinimized());
+        EXPECT_TRUE(board.isMinimized());
+
+        // The user brings the main window back from the task list: the board,
+        // which has no entry there, comes back with it.
+        ann.main().showNormal();
+        settle(hub);
+        EXPECT_FALSE(ann.main().isMinimized());
+        EXPECT_TRUE(board.isVisible());
+        EXPECT_FALSE(board.isMinimized());
+    }
+}
+
+TEST_F(Desktop, MinimizeLeavesTheMainWindowShownWhenTheNotificationAreaHasGone)
+{
+    ann.main().CmdChatPublic->trigger();
+    EXPECT_FALSE(listedInTaskList(ann.main()));
     ann.trayShell->available = false;
-    stuff().Minimize1->trigger();
+    ann.main().Minimize1->trigger();
+    settle(hub);
+    // Minimised, a window without an entry in the task list would be lost.
     EXPECT_TRUE(ann.main().isVisible());
-    EXPECT_TRUE(ann.main().isMinimized());
-    ann.app().restore();
     EXPECT_FALSE(ann.main().isMinimized());
+    EXPECT_TRUE(board().isMinimized());
+    ann.main().TrayIcon1DblClick();
+    EXPECT_FALSE(board().isMinimized());
+}
+
+TEST_F(Desktop, WithANotificationAreaMinimizeKeepsTheToolWindowAndTheIconBringsItBack)
+{
+    EXPECT_FALSE(listedInTaskList(ann.main()));
+    ann.main().Minimize1->trigger();
+    settle(hub);
+    EXPECT_TRUE(ann.main().isMinimized());
+    ann.trayShell->inject(0x203);
+    settle(hub);
+    EXPECT_TRUE(ann.main().isVisible());
+    EXPECT_FALSE(ann.main().isMinimized());
+}
+
+TEST(DesktopStart, StartingMinimizedShowsNoMainWindowWhereTheTrayIconCanBringItBack)
+{
+    for (const bool trayThere : {true, false}) {
+        SCOPED_TRACE(trayThere ? "with a notification area" : "without one");
+        LoopbackHub hub;
+        TestUser::Setup setup = trayThere ? TestUser::Setup() : withoutNotificationArea();
+        setup.beforeStart = [](TolvexApp& app) {
+            // As if the icon had been stored to start minimised: loading it
+            // applies that.
+            TTrayIcon* tray = app.FrmMain().TrayIcon1;
+            tray->SetStartMinimized(true);
+            tray->Loaded();
+        };
+        TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
+        settle(hub);
+        EXPECT_FALSE(ann.main().TrayIcon1->ShowMainForm());
+        // Without an icon to bring it back, the window shows all the same.
+        EXPECT_EQ(ann.main().isVisible(), !trayThere);
+        // Online all the same: the others see the user.
+        EXPECT_TRUE(ann.peers().contains(QStringLiteral("ann=1")));
+        if (trayThere) {
+            ann.trayShell->inject(0x203);
+            EXPECT_TRUE(ann.main().isVisible());
+        }
+    }
 }
 
 TEST_F(Desktop, ThePlayerActionsSendTheirCommandsToThePlayerWindow)
