@@ -136,6 +136,49 @@ void X11Probe::askToActivate(WId window)
     xcb_flush(c);
 }
 
+struct ForeignWindow::Connection {
+    xcb_connection_t* c;
+};
+
+ForeignWindow::ForeignWindow()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    m_connection = new Connection{c};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0,
+                      screen->height_in_pixels - 50, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(c, window);
+    // Mapped once the server has answered a request made after it.
+    Reply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    m_window = window;
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    if (!m_connection)
+        return;
+    xcb_disconnect(m_connection->c);
+    delete m_connection;
+}
+
+void ForeignWindow::takeFocus()
+{
+    if (!m_window)
+        return;
+    xcb_connection_t* c = m_connection->c;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+    Reply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 ServiceProcess::ServiceProcess(const QString& program, const QStringList& arguments,
                                const QStringList& environment)
 {

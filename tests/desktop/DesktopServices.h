@@ -37,6 +37,28 @@ public:
     static void askToActivate(WId window);
 };
 
+/// A window of another program on the same X display: a client of its own,
+/// so that giving it the keyboard focus takes the focus away from this
+/// process, as clicking another program's window does.
+class ForeignWindow {
+public:
+    /// Connects to the display named by DISPLAY and shows a small window.
+    ForeignWindow();
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    /// Whether the window is there.
+    bool shown() const { return m_window != 0; }
+    /// Gives it the keyboard focus.
+    void takeFocus();
+
+private:
+    struct Connection;
+    Connection* m_connection = nullptr;
+    std::uint32_t m_window = 0;
+};
+
 /// A desktop service (a tray host, a compositing manager, a media player)
 /// run for one test, stopped when this goes.
 class ServiceProcess {
