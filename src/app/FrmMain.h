@@ -21,13 +21,13 @@ class QTabWidget;
 namespace tolvex {
 
 class ConversationRouter;
-class TApplicationEvents;
-class Tlumtrans;
 class ImageList;
 class PeerDirectory;
 class PeerListView;
+class TApplicationEvents;
 class TFrmChat;
 class TTrayIcon;
+class Tlumtrans;
 class TolvexApp;
 class Tncq;
 
