@@ -7,6 +7,7 @@
 #include "PeerListView.h"
 #include "Session.h"
 #include "TolvexApp.h"
+#include "WebShare.h"
 #include "conversations/FrmPublic.h"
 #include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
@@ -22,6 +23,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -41,6 +43,10 @@ namespace {
 
 constexpr int CleanUpPauseMs = 500;
 constexpr int ClientWidth = 152;
+// The longest nickname the options dialog lets a user type.
+constexpr int TypedNicknameLength = 12;
+// What a status bar puts around and between its panels.
+constexpr int StatusBarMargins = 12;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
 // Busy and error boxes open at once; see showPeerBox.
@@ -142,6 +148,7 @@ TFrmMain::TFrmMain(TolvexApp& app)
     ApplicationEvents1->OnDeactivate = m_app.guard([this] { ApplicationEvents1Deactivate(); });
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
+    buildWebShare();
     ncq1->Loaded();
 
     FormCreate();
@@ -296,8 +303,16 @@ void TFrmMain::buildStatusBar()
     StatComp->addWidget(m_panel0);
     StatComp->addWidget(m_panel1, 1);
 
+    // As wide as it was laid out, or wider where the desktop's face needs it
+    // to show a typed nickname whole beside the count.
+    const QMargins panelMargins = m_panel1->contentsMargins();
+    const int nicknameWidth =
+        QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
+        panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
+    m_clientWidth =
+        std::max(ClientWidth, m_panel0->minimumWidth() + nicknameWidth + StatusBarMargins);
     const int menuHeight = MainMenu1->sizeHint().height();
-    resize(ClientWidth, ClientHeight + menuHeight);
+    resize(m_clientWidth, ClientHeight + menuHeight);
     setResizableFrame(false);
 }
 
@@ -323,6 +338,18 @@ void TFrmMain::attachHandlers()
     };
     ncq1->OnPublic = [this](QString Source, QString PrivMessage) {
         ncq1Public(Source, PrivMessage);
+    };
+}
+
+void TFrmMain::buildWebShare()
+{
+    m_webShare = new WebShare(m_app, *ncq1, this);
+    m_responder.setWebAddress([this] { return m_webShare->addressForAsker(); });
+    ncq1->OnAskWeb = [this](QString Source, QString Destination) {
+        ncq1AskWeb(Source, Destination);
+    };
+    ncq1->OnGetWeb = [this](QString source, QString Destination, QString address) {
+        ncq1GetWeb(source, Destination, address);
     };
 }
 
@@ -381,7 +408,7 @@ void TFrmMain::setResizableFrame(bool resizable)
     m_resizable = resizable;
     const int menuHeight = MainMenu1->sizeHint().height();
     if (resizable || !isVisible()) {
-        setMinimumSize(ClientWidth, ClientHeight + menuHeight);
+        setMinimumSize(m_clientWidth, ClientHeight + menuHeight);
         setMaximumSize(MaximumWidth, QWIDGETSIZE_MAX);
     }
     if (!resizable)
@@ -438,7 +465,11 @@ void TFrmMain::FormCloseQuery()
     lumtrans->WinHandle = windowTitle();
     lumtrans->FadeOut(this, 255, 1, 5);
     hide();
-    ncq1->SendQuit();
+    // A copy that cannot receive (another copy on this computer holds the
+    // port) never answered for the user: the other copy still does, and its
+    // user must not be seen leaving.
+    if (ncq1->isListening())
+        ncq1->SendQuit();
 }
 
 // --- activation --------------------------------------------------------------
@@ -684,6 +715,18 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
 {
     m_app.FrmPublic().appendLine(transcript::message(Source, PrivMessage));
+}
+
+// --- the web share -----------------------------------------------------------
+
+void TFrmMain::ncq1AskWeb(const QString& Source, const QString& Destination)
+{
+    m_responder.answerWebRequest(Source, Destination);
+}
+
+void TFrmMain::ncq1GetWeb(const QString& source, const QString& Destination, const QString& address)
+{
+    m_webShare->openReply(source, Destination, address);
 }
 
 void TFrmMain::LstNetworkDblClick()

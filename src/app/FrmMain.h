@@ -30,6 +30,7 @@ class TTrayIcon;
 class Tlumtrans;
 class TolvexApp;
 class Tncq;
+class WebShare;
 
 /// The main window: the peer list and the query list, the menus with the
 /// online and away switches, and the messaging component with every handler.
@@ -84,6 +85,8 @@ public:
     PeerDirectory& peers() const { return *m_peers; }
     /// The conversation windows and the query list.
     ConversationRouter& conversations() const { return *m_conversations; }
+    /// The web share: the web server `webserver` and the address exchange.
+    WebShare& webShare() const { return *m_webShare; }
     /// The conversation windows, in order of creation; only ever appended to
     /// while the program runs.
     const QList<TFrmChat*>& ChatWindows() const;
@@ -108,6 +111,8 @@ public:
     void ncq1Away(const QString& Source, const QString& destination, const QString& Reason);
     void ncq1Error(const QString& Source, const QString& Destination, const QString& content);
     void ncq1Public(const QString& Source, const QString& PrivMessage);
+    void ncq1AskWeb(const QString& Source, const QString& Destination);
+    void ncq1GetWeb(const QString& source, const QString& Destination, const QString& address);
 
     // Commands of the menus and lists.
     void Exit1Click();
@@ -170,17 +175,20 @@ private:
     void LstNetworkChange();
     void showBoardUsers();
     void attachHandlers();
+    void buildWebShare();
     void applyPlacement();
     void showPeerBox(const QString& text, const QString& caption);
 
     TolvexApp& m_app;
     PeerDirectory* m_peers = nullptr;
     ConversationRouter* m_conversations = nullptr;
+    WebShare* m_webShare = nullptr;
     Responder m_responder;
     EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QMenu* m_peerPopup = nullptr;
+    int m_clientWidth = 0;
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;

@@ -513,8 +513,11 @@ void TFrmPublic::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     // The window manager puts its frame around the board after it is shown
-    // and changes it with the window state; the locked width follows it.
+    // and changes it with the window state; the locked width follows it, and
+    // a docked board dragged away goes back to its edge.
     applyWidthLock();
+    if (isVisible())
+        m_dock.followFrame();
 }
 
 void TFrmPublic::changeEvent(QEvent* event)

@@ -89,6 +89,10 @@ public:
     void chklistClick();
     void SpeedButton1Click();
     void Memo2MouseMove();
+    /// "Enable Web": starts or stops the web share.
+    void chkwebClick();
+    /// "Generate": writes the share folder's index page and serves the folder.
+    void Button1Click();
 
 private:
     void buildForm();
@@ -96,6 +100,7 @@ private:
     void buildSharingPage();
     void buildWebPage();
     void buildAboutPage();
+    void connectWebControls();
     void FormCreate();
     void FormDestroy();
     /// The fade that ends "&Ok" and "&Cancel", down towards the floor.

@@ -8,11 +8,18 @@
 
 #include "LoopbackHub.h"
 #include "app/FrmMain.h"
+#include "platform/QtDialogs.h"
 #include "settings/FrmOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <ostream>
@@ -66,6 +73,12 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         {"at start", [](TestUser&) {}},
         {"after ticking stay on top, which shows the window anew",
          [](TestUser& user) { user.app().FrmOptions().ChkStay->click(); }},
+        {"after being dragged away by its title bar",
+         [](TestUser& user) {
+             // The window manager moves the frame, as a drag does.
+             QWindow* window = user.main().windowHandle();
+             window->setFramePosition(QPoint(300, 200));
+         }},
         {"after releasing it, moving it away and docking it again",
          [](TestUser& user) {
              user.app().FrmOptions().ChkAlign->click();
@@ -85,4 +98,82 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         EXPECT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
             << placeOf(main);
     }
+}
+
+TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
+{
+    // What a title bar takes besides its caption: the window manager's icon
+    // and buttons.
+    constexpr int TitleBarButtons = 80;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
+        << placeOf(main);
+
+    struct Seen {
+        QRect frame;
+        QRect available;
+        int captionWidth = 0;
+        QString text;
+    };
+    const auto whileOpen = [](Seen& seen) {
+        // Looks at the box once the window manager has framed it, then
+        // closes it as a user would.
+        QTimer::singleShot(0, [&seen] {
+            QWidget* box = nullptr;
+            waitUntil([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->windowHandle() && box->windowHandle()->isExposed() &&
+                       framed(*box);
+            });
+            if (!box)
+                return;
+            // The window manager may still move or size it a moment after
+            // framing it: measured once it keeps still.
+            QRect last;
+            waitUntil([&] {
+                const QRect now = box->frameGeometry();
+                const bool still = now == last;
+                last = now;
+                QTest::qWait(100);
+                return still;
+            });
+            seen.frame = box->frameGeometry();
+            seen.available = box->screen()->availableGeometry();
+            seen.captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                seen.text = message->text();
+            box->close();
+        });
+    };
+
+    QtDialogs dialogs;
+    Seen busy;
+    whileOpen(busy);
+    dialogs.messageBox(&main, QStringLiteral("bo (ha)"), QStringLiteral("user is busy!"));
+    std::cerr << "BUSY " << busy.frame.x() << "," << busy.frame.y() << " " << busy.frame.width()
+              << "x" << busy.frame.height() << " caption " << busy.captionWidth << " avail "
+              << busy.available.width() << std::endl;
+    EXPECT_TRUE(busy.available.contains(busy.frame)) << busy.frame.x() << "," << busy.frame.y();
+    // Room for the caption and the title bar's buttons beside it.
+    EXPECT_GE(busy.frame.width(), busy.captionWidth + TitleBarButtons);
+
+    Seen single;
+    whileOpen(single);
+    dialogs.messageBox(nullptr, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
+                       QStringLiteral("error initializing."));
+    EXPECT_TRUE(single.available.contains(single.frame));
+    // One paragraph per line: no empty line from the carriage return.
+    EXPECT_EQ(single.text, "Error!\nonly one instance of Tolvex is allowed!");
+
+    Seen input;
+    whileOpen(input);
+    dialogs.inputBox(&main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
+                     QString());
+    EXPECT_TRUE(input.available.contains(input.frame)) << input.frame.x() << "," << input.frame.y();
+    EXPECT_GE(input.frame.width(), input.captionWidth + TitleBarButtons);
 }

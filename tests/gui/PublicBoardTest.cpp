@@ -299,6 +299,28 @@ TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
     EXPECT_EQ(board->width(), 600);
 }
 
+TEST_F(Board, ADockedBoardDraggedAwayGoesBackToItsEdgeAFloatingOneStays)
+{
+    ann.main().CmdChatPublicClick();
+    const QRect area = workArea(board);
+
+    choosePlacement(board, 1); // bottom
+    board->move(120, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outerFrame(board).bottom(), area.bottom());
+    EXPECT_EQ(outerFrame(board).left(), area.left());
+
+    choosePlacement(board, 0); // top
+    board->move(80, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outerFrame(board).topLeft(), area.topLeft());
+
+    choosePlacement(board, 2); // Floating
+    board->move(80, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board->pos(), QPoint(80, 300));
+}
+
 TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop)
 {
     ann.main().CmdChatPublicClick();
