@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmMain.h"
 
+#include "ApplicationEvents.h"
 #include "ConversationRouter.h"
 #include "PeerDirectory.h"
 #include "PeerListView.h"
@@ -13,6 +14,7 @@
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
 #include "desktop/TrayIcon.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
@@ -75,6 +77,12 @@ void paintList(QAbstractItemView* list, int fontPixels)
     list->setAutoFillBackground(true);
 }
 
+/// The flags with another window type, the hints kept.
+Qt::WindowFlags withType(Qt::WindowFlags flags, Qt::WindowType type)
+{
+    return (flags & ~Qt::WindowType_Mask) | type;
+}
+
 /// Turns double clicks anywhere on a list, blank space included, into one call.
 class DoubleClickFilter final : public QObject {
 public:
@@ -133,6 +141,15 @@ TFrmMain::TFrmMain(TolvexApp& app)
     TrayIcon1->SetIconVisible(false);
     TrayIcon1->OnDblClick = m_app.guard([this](QObject*) { TrayIcon1DblClick(); });
     TrayIcon1->Loaded();
+    lumtrans = named(new Tlumtrans(this, platform), "lumtrans");
+    lumtrans->Active = true;
+    lumtrans->Loaded();
+    ApplicationEvents1 =
+        named(new TApplicationEvents(
+                  this, [this](const QWidget* window) { return m_app.windowOwner(window); }),
+              "ApplicationEvents1");
+    ApplicationEvents1->OnActivate = m_app.guard([this] { ApplicationEvents1Activate(); });
+    ApplicationEvents1->OnDeactivate = m_app.guard([this] { ApplicationEvents1Deactivate(); });
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
     buildWebShare();
@@ -443,17 +460,64 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     m_app.errors().run([this] { FormCloseQuery(); });
     event->accept();
+    m_closed = true;
     Q_EMIT m_app.finished();
 }
 
 void TFrmMain::FormCloseQuery()
 {
+    lumtrans->WinHandle = windowTitle();
+    lumtrans->FadeOut(this, 255, 1, 5);
     hide();
     // A copy that cannot receive (another copy on this computer holds the
     // port) never answered for the user: the other copy still does, and its
     // user must not be seen leaving.
     if (ncq1->isListening())
         ncq1->SendQuit();
+}
+
+// --- activation --------------------------------------------------------------
+
+void TFrmMain::ApplicationEvents1Activate()
+{
+    // Once closed, the window only waits for the program to end.
+    if (m_closed)
+        return;
+    lumtrans->FadeIn(this, 255, 120, 5);
+}
+
+void TFrmMain::ApplicationEvents1Deactivate()
+{
+    if (m_closed)
+        return;
+    lumtrans->FadeOut(this, 255, 127, 5);
+}
+
+// --- the task list ----------------------------------------------------------
+
+void TFrmMain::setListedInTaskList(bool listed)
+{
+    const Qt::WindowType type = listed ? Qt::Window : Qt::Tool;
+    if (windowType() != type)
+        setWindowFlags(withType(windowFlags(), type));
+}
+
+bool TFrmMain::listedInTaskList() const
+{
+    return windowType() == Qt::Window;
+}
+
+void TFrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized) || isMinimized() || !isVisible())
+        return;
+    // Brought back by the user, from the task list say: the windows minimised
+    // with it come back too, or those without an entry there would be lost.
+    QMetaObject::invokeMethod(this, m_app.guard([this] { m_app.restore(); }), Qt::QueuedConnection);
 }
 
 void TFrmMain::FormDestroy()

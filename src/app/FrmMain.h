@@ -24,8 +24,10 @@ class ConversationRouter;
 class ImageList;
 class PeerDirectory;
 class PeerListView;
+class TApplicationEvents;
 class TFrmChat;
 class TTrayIcon;
+class Tlumtrans;
 class TolvexApp;
 class Tncq;
 class WebShare;
@@ -50,6 +52,10 @@ public:
     /// The messaging component, owned here.
     Tncq* ncq1 = nullptr;
     TTrayIcon* TrayIcon1 = nullptr;
+    /// Fades this window and every other one of the program.
+    Tlumtrans* lumtrans = nullptr;
+    /// Reports the program becoming the active application and ceasing to be.
+    TApplicationEvents* ApplicationEvents1 = nullptr;
 
     // The controls.
     QMenuBar* MainMenu1 = nullptr;
@@ -121,6 +127,8 @@ public:
     void CmdChatPublicClick();
     void LstNetworkDblClick();
     void LstChats8DblClick();
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
 
     /// How the peer list item at the row is drawn: black and regular, lime
     /// when online, white and bold for the own nickname whatever its state.
@@ -144,7 +152,14 @@ public:
 
     void setVisible(bool visible) override;
 
+    /// Gives the window an entry in the desktop's task list (a task bar, a
+    /// dock), as a normal window, or none, as the tool window it usually is.
+    /// Set before the window is first shown.
+    void setListedInTaskList(bool listed);
+    bool listedInTaskList() const;
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -177,6 +192,8 @@ private:
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;
+    /// The window has closed: the program is ending.
+    bool m_closed = false;
     bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;

@@ -8,6 +8,7 @@
 #include "common/Nicknames.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
@@ -416,8 +418,18 @@ void TFrmOptions::ShowModal()
     exec();
 }
 
+void TFrmOptions::fadeOutBeforeClosing(int floor)
+{
+    // The fade lets events run: a second click on "&Ok" or "&Cancel" would
+    // write and close the dialog again from inside this one.
+    const QScopedValueRollback fading(m_fadingOut, true);
+    m_app.FrmMain().lumtrans->FadeOut(this, 255, static_cast<std::uint8_t>(floor), 10);
+}
+
 void TFrmOptions::CmdOkClick()
 {
+    if (m_fadingOut)
+        return;
     StoredSettings stored;
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
@@ -434,7 +446,7 @@ void TFrmOptions::CmdOkClick()
         failure = QString::fromLocal8Bit(error.what());
     }
 
-    // The dialog fades out here once windows can fade.
+    fadeOutBeforeClosing(1);
     accept();
 
     // Whatever was written stays written; the user hears of the rest once the
@@ -448,7 +460,9 @@ void TFrmOptions::CmdOkClick()
 
 void TFrmOptions::CmdCancelClick()
 {
-    // The dialog fades out here once windows can fade.
+    if (m_fadingOut)
+        return;
+    fadeOutBeforeClosing(0);
     reject();
 }
 

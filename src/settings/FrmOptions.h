@@ -103,8 +103,13 @@ private:
     void connectWebControls();
     void FormCreate();
     void FormDestroy();
+    /// The fade that ends "&Ok" and "&Cancel", down towards the floor.
+    void fadeOutBeforeClosing(int floor);
 
     TolvexApp& m_app;
+    /// "&Ok" or "&Cancel" is fading the dialog out; further clicks wait for
+    /// nothing and are ignored.
+    bool m_fadingOut = false;
     TypingLimit* m_nicknameLimit = nullptr;
     TypingLimit* m_busyTextLimit = nullptr;
 };

@@ -187,10 +187,11 @@ TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
     TrackBar* slider = ann.app().FrmPublic().TrackBar1;
     EXPECT_EQ(slider->sliderVisible(), GetParam().thumb);
 
-    // Without translucency the slider still moves, and nothing else changes.
+    // Without translucency the slider still moves, and nothing else changes;
+    // with it, the board takes the slider's opacity.
     slider->setValue(100);
     EXPECT_EQ(slider->value(), 100);
-    EXPECT_EQ(ann.app().FrmPublic().windowOpacity(), 1.0);
+    EXPECT_EQ(ann.app().FrmPublic().windowOpacity(), GetParam().thumb ? 100 / 255.0 : 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PublicBoard, OpacitySlider,
