@@ -9,9 +9,10 @@
 // Properties:
 // - a refused command line gives one visible line that starts "tolvex-cli: ";
 // - an accepted one holds only what the command can use (a nickname without
-//   ":" or "+", texts in UTF-8 where they must be), the message it sends reads
-//   back as that command's message with its nickname and text, and the
-//   command line written anew from it is read back as the same;
+//   ":" or "+", texts in UTF-8 where they must be, a shared folder only for
+//   `online` and with a port number), the message it sends reads back as that
+//   command's message with its nickname and text, and the command line
+//   written anew from it is read back as the same;
 // - every printed line is UTF-8 and one visible line, and reading it back
 //   (unescaping every field, parsing the JSON) gives exactly what the datagram
 //   carried: its kind, its arguments, its clear text and bytes;
@@ -25,6 +26,7 @@
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -154,8 +156,15 @@ QList<QByteArray> commandLineOf(const Invocation& invocation)
         line << "--json";
     if (invocation.away)
         line << "--away";
-    if (invocation.command == Command::Online)
+    if (invocation.command == Command::Online) {
         line << "--busy=" + invocation.busyText.toUtf8();
+        if (invocation.shareFolder) {
+            line << "--share=" + QFile::encodeName(*invocation.shareFolder)
+                 << "--port=" + invocation.webPort.toLatin1();
+            if (invocation.writeIndex)
+                line << "--index";
+        }
+    }
     line << commandName(invocation.command).toUtf8() << "--";
     if (invocation.command == Command::Msg)
         line << invocation.addressee.toUtf8();
@@ -182,6 +191,14 @@ void checkArguments(const QList<QByteArray>& arguments)
     }
     if (invocation.milliseconds)
         FUZZ_CHECK(*invocation.milliseconds >= 0 && *invocation.milliseconds <= 1'000'000'000);
+    if (invocation.shareFolder) {
+        FUZZ_CHECK(invocation.command == Command::Online && !invocation.shareFolder->isEmpty());
+        bool isNumber = false;
+        FUZZ_CHECK_SAYING(invocation.webPort.toUInt(&isNumber) <= 65535 && isNumber,
+                          shown(invocation.webPort));
+    } else {
+        FUZZ_CHECK(invocation.webPort == DefaultWebPort && !invocation.writeIndex);
+    }
 
     const QString nick = invocation.nick.value_or(DefaultNick);
     const QByteArray sent = clearTextOf(invocation, nick);
