@@ -72,13 +72,17 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
     }));
 
     main.Minimize1->trigger();
-    ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }));
+    ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }))
+        << "minimised: " << main.isMinimized() << ", state: "
+        << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(inTaskList(main));
     EXPECT_TRUE(board.isMinimized());
 
     // The user clicks the entry: the board, which has none, comes back too.
     X11Probe::askToActivate(main.winId());
-    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(main) && !main.isMinimized(); }));
+    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(main) && !main.isMinimized(); }))
+        << "minimised: " << main.isMinimized() << ", state: "
+        << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(waitUntil([&] { return board.isVisible() && !board.isMinimized(); }));
     EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(board); }));
 }
