@@ -13,6 +13,7 @@
 #include "desktop/TrayIcon.h"
 #include "platform/QtTrayShell.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,13 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
             .contains(board.winId());
     }));
 
+    // The window manager and the program agree on the active window: what
+    // showing the board set off has settled before the user minimises.
+    ASSERT_TRUE(waitUntil([&] {
+        const QWidget* active = QApplication::activeWindow();
+        return active && X11Probe::windows(X11Probe::rootWindow(), "_NET_ACTIVE_WINDOW").value(0) ==
+                             active->winId();
+    }));
     main.Minimize1->trigger();
     ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }))
         << "minimised: " << main.isMinimized() << ", state: "
