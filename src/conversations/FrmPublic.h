@@ -128,6 +128,8 @@ private:
     /// Where the board was before "Fullscreen + on top" maximised it, for
     /// when the user restores it.
     QRect m_geometryBeforeFullScreen;
+    /// Whether the board was maximised or full screen when last seen.
+    bool m_large = false;
 };
 
 } // namespace tolvex
