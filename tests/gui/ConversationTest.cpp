@@ -140,6 +140,42 @@ TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner)
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"})) << "the query list changes no state";
 }
 
+TEST(Conversation, AWindowNeverShownIsMadeWhenItIsOpenedWithAllItWasSent)
+{
+    // Anybody can write under a thousand made-up names: until the user opens
+    // one of their conversations, none of them costs a window.
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    for (const char* partner : {"mal1", "mal2", "mal3"})
+        injectMessage(hub, QString::fromLatin1(partner), QStringLiteral("bob"),
+                      QStringLiteral("hi"));
+    hub.inject(wire::toDatagram(wire::nickText(QStringLiteral("mal2"), QStringLiteral("eve"))));
+    injectMessage(hub, QStringLiteral("EVE"), QStringLiteral("bob"), QStringLiteral("again"));
+    EXPECT_TRUE(bob.main().findChildren<TFrmChat*>().isEmpty());
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"mal1", "eve", "mal3"}))
+        << "renamed in place";
+
+    bob.main().PrivateChats1Click();
+    doubleClickEntry(bob.main().LstChats, QStringLiteral("eve"));
+    const QList<TFrmChat*> made = bob.main().findChildren<TFrmChat*>();
+    ASSERT_EQ(made.size(), 1);
+    TFrmChat* window = made.first();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->PeerNick, "eve");
+    EXPECT_EQ(window->windowTitle(), "Private - eve");
+    EXPECT_EQ(window->objectName(), "query2") << "named in the order the conversations began";
+    EXPECT_EQ(transcript(window),
+              (QStringList{"<mal2> hi", "*** mal2 changed handle to eve", "<EVE> again"}));
+
+    // Whoever asks for every window gets them all, in order.
+    EXPECT_EQ(windows(bob), (QStringList{"mal1:hidden", "eve:shown", "mal3:hidden"}));
+    QStringList names;
+    for (const TFrmChat* each : std::as_const(bob.main().ChatWindows()))
+        names << each->objectName();
+    EXPECT_EQ(names, (QStringList{"query1", "query2", "query3"}));
+}
+
 struct AddressCase {
     const char* destination;
     bool delivered;
