@@ -143,16 +143,23 @@ struct Directory {
 
 void BM_AbsorbDistinctJoins(benchmark::State& state)
 {
-    // Every join a new nickname, from an empty list to range(0) items; the
-    // figure is per join.
+    // Every join a new nickname, from an empty list to range(0) items, the
+    // view (range(1)) and the event loop (every range(2) joins) following;
+    // the figure is per join.
     const int joins = static_cast<int>(state.range(0));
     const bool withView = state.range(1) != 0;
+    const int perTurn = static_cast<int>(state.range(2));
     for (auto _ : state) {
         state.PauseTiming();
         Directory peers(0, withView);
+        if (peers.view)
+            peers.view->show();
         state.ResumeTiming();
-        for (int n = 0; n < joins; ++n)
+        for (int n = 0; n < joins; ++n) {
             peers.directory.join(QStringLiteral("0"), nickNumber(n * 7919 % joins));
+            if (n % perTurn == 0)
+                QCoreApplication::processEvents();
+        }
         QCoreApplication::processEvents();
         state.PauseTiming();
         peers.directory.clear();
@@ -161,8 +168,8 @@ void BM_AbsorbDistinctJoins(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * joins);
 }
 BENCHMARK(BM_AbsorbDistinctJoins)
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
-    ->ArgNames({"joins", "view"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {1, 256}})
+    ->ArgNames({"joins", "view", "per_turn"})
     ->Unit(benchmark::kMillisecond);
 
 /// One operation on a directory of range(0) peers, the view attached when

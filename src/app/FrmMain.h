@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace tolvex {
 
+class BoardUserList;
 class ConversationRouter;
 class ImageList;
 class PeerDirectory;
@@ -153,13 +154,14 @@ private:
     void FormDestroy();
     void LstNetworkInsert();
     void LstNetworkChange();
-    void showBoardUsers();
     void attachHandlers();
     void applyPlacement();
     void showPeerBox(const QString& text, const QString& caption);
 
     TolvexApp& m_app;
     PeerDirectory* m_peers = nullptr;
+    /// What the board's user list shows.
+    BoardUserList* m_boardUsers = nullptr;
     ConversationRouter* m_conversations = nullptr;
     Responder m_responder;
     EdgeDock m_dock;
@@ -169,7 +171,6 @@ private:
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;
-    bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
 };
