@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmMain.h"
 
+#include "ApplicationEvents.h"
 #include "BoardUserList.h"
 #include "ConversationRouter.h"
 #include "PeerDirectory.h"
 #include "PeerListView.h"
 #include "Session.h"
 #include "TolvexApp.h"
+#include "WebShare.h"
 #include "conversations/FrmPublic.h"
 #include "conversations/TranscriptLines.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/ImageList.h"
 #include "desktop/Looks.h"
 #include "desktop/TrayIcon.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
@@ -21,6 +24,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
@@ -41,6 +45,10 @@ namespace {
 
 constexpr int CleanUpPauseMs = 500;
 constexpr int ClientWidth = 152;
+// The longest nickname the options dialog lets a user type.
+constexpr int TypedNicknameLength = 12;
+// What a status bar puts around and between its panels.
+constexpr int StatusBarMargins = 12;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
 // Busy and error boxes open at once; see showPeerBox.
@@ -69,6 +77,12 @@ void paintList(QAbstractItemView* list, int fontPixels)
     list->setFont(formFont(fontPixels));
     paintTextArea(list, windowsColor(colors::Slate));
     list->setAutoFillBackground(true);
+}
+
+/// The flags with another window type, the hints kept.
+Qt::WindowFlags withType(Qt::WindowFlags flags, Qt::WindowType type)
+{
+    return (flags & ~Qt::WindowType_Mask) | type;
 }
 
 /// Turns double clicks anywhere on a list, blank space included, into one call.
@@ -100,11 +114,15 @@ TFrmMain::TFrmMain(TolvexApp& app)
     setWindowTitle(QStringLiteral("Tolvex"));
     setFont(formFont(11));
     m_dock.setResizer([this](const QSize& size) {
+        // Straight to the new fixed size: a window that is never resizable on
+        // the way is offered no maximise by the window manager.
+        if (!m_resizable) {
+            setFixedSize(size);
+            return;
+        }
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(size);
-        if (!m_resizable)
-            setFixedSize(size);
     });
 
     m_peers = new PeerDirectory(this);
@@ -126,8 +144,18 @@ TFrmMain::TFrmMain(TolvexApp& app)
     TrayIcon1->SetIconVisible(false);
     TrayIcon1->OnDblClick = m_app.guard([this](QObject*) { TrayIcon1DblClick(); });
     TrayIcon1->Loaded();
+    lumtrans = named(new Tlumtrans(this, platform), "lumtrans");
+    lumtrans->Active = true;
+    lumtrans->Loaded();
+    ApplicationEvents1 =
+        named(new TApplicationEvents(
+                  this, [this](const QWidget* window) { return m_app.windowOwner(window); }),
+              "ApplicationEvents1");
+    ApplicationEvents1->OnActivate = m_app.guard([this] { ApplicationEvents1Activate(); });
+    ApplicationEvents1->OnDeactivate = m_app.guard([this] { ApplicationEvents1Deactivate(); });
     m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
     attachHandlers();
+    buildWebShare();
     ncq1->Loaded();
 
     FormCreate();
@@ -282,8 +310,16 @@ void TFrmMain::buildStatusBar()
     StatComp->addWidget(m_panel0);
     StatComp->addWidget(m_panel1, 1);
 
+    // As wide as it was laid out, or wider where the desktop's face needs it
+    // to show a typed nickname whole beside the count.
+    const QMargins panelMargins = m_panel1->contentsMargins();
+    const int nicknameWidth =
+        QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
+        panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
+    m_clientWidth =
+        std::max(ClientWidth, m_panel0->minimumWidth() + nicknameWidth + StatusBarMargins);
     const int menuHeight = MainMenu1->sizeHint().height();
-    resize(ClientWidth, ClientHeight + menuHeight);
+    resize(m_clientWidth, ClientHeight + menuHeight);
     setResizableFrame(false);
 }
 
@@ -309,6 +345,18 @@ void TFrmMain::attachHandlers()
     };
     ncq1->OnPublic = [this](QString Source, QString PrivMessage) {
         ncq1Public(Source, PrivMessage);
+    };
+}
+
+void TFrmMain::buildWebShare()
+{
+    m_webShare = new WebShare(m_app, *ncq1, this);
+    m_responder.setWebAddress([this] { return m_webShare->addressForAsker(); });
+    ncq1->OnAskWeb = [this](QString Source, QString Destination) {
+        ncq1AskWeb(Source, Destination);
+    };
+    ncq1->OnGetWeb = [this](QString source, QString Destination, QString address) {
+        ncq1GetWeb(source, Destination, address);
     };
 }
 
@@ -367,7 +415,7 @@ void TFrmMain::setResizableFrame(bool resizable)
     m_resizable = resizable;
     const int menuHeight = MainMenu1->sizeHint().height();
     if (resizable || !isVisible()) {
-        setMinimumSize(ClientWidth, ClientHeight + menuHeight);
+        setMinimumSize(m_clientWidth, ClientHeight + menuHeight);
         setMaximumSize(MaximumWidth, QWIDGETSIZE_MAX);
     }
     if (!resizable)
@@ -415,13 +463,64 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     m_app.errors().run([this] { FormCloseQuery(); });
     event->accept();
+    m_closed = true;
     Q_EMIT m_app.finished();
 }
 
 void TFrmMain::FormCloseQuery()
 {
+    lumtrans->WinHandle = windowTitle();
+    lumtrans->FadeOut(this, 255, 1, 5);
     hide();
-    ncq1->SendQuit();
+    // A copy that cannot receive (another copy on this computer holds the
+    // port) never answered for the user: the other copy still does, and its
+    // user must not be seen leaving.
+    if (ncq1->isListening())
+        ncq1->SendQuit();
+}
+
+// --- activation --------------------------------------------------------------
+
+void TFrmMain::ApplicationEvents1Activate()
+{
+    // Once closed, the window only waits for the program to end.
+    if (m_closed)
+        return;
+    lumtrans->FadeIn(this, 255, 120, 5);
+}
+
+void TFrmMain::ApplicationEvents1Deactivate()
+{
+    if (m_closed)
+        return;
+    lumtrans->FadeOut(this, 255, 127, 5);
+}
+
+// --- the task list ----------------------------------------------------------
+
+void TFrmMain::setListedInTaskList(bool listed)
+{
+    const Qt::WindowType type = listed ? Qt::Window : Qt::Tool;
+    if (windowType() != type)
+        setWindowFlags(withType(windowFlags(), type));
+}
+
+bool TFrmMain::listedInTaskList() const
+{
+    return windowType() == Qt::Window;
+}
+
+void TFrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized) || isMinimized() || !isVisible())
+        return;
+    // Brought back by the user, from the task list say: the windows minimised
+    // with it come back too, or those without an entry there would be lost.
+    QMetaObject::invokeMethod(this, m_app.guard([this] { m_app.restore(); }), Qt::QueuedConnection);
 }
 
 void TFrmMain::FormDestroy()
@@ -617,6 +716,18 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
 void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
 {
     m_app.FrmPublic().appendLine(transcript::message(Source, PrivMessage));
+}
+
+// --- the web share -----------------------------------------------------------
+
+void TFrmMain::ncq1AskWeb(const QString& Source, const QString& Destination)
+{
+    m_responder.answerWebRequest(Source, Destination);
+}
+
+void TFrmMain::ncq1GetWeb(const QString& source, const QString& Destination, const QString& address)
+{
+    m_webShare->openReply(source, Destination, address);
 }
 
 void TFrmMain::LstNetworkDblClick()

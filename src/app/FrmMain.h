@@ -25,10 +25,13 @@ class ConversationRouter;
 class ImageList;
 class PeerDirectory;
 class PeerListView;
+class TApplicationEvents;
 class TFrmChat;
 class TTrayIcon;
+class Tlumtrans;
 class TolvexApp;
 class Tncq;
+class WebShare;
 
 /// The main window: the peer list and the query list, the menus with the
 /// online and away switches, and the messaging component with every handler.
@@ -50,6 +53,10 @@ public:
     /// The messaging component, owned here.
     Tncq* ncq1 = nullptr;
     TTrayIcon* TrayIcon1 = nullptr;
+    /// Fades this window and every other one of the program.
+    Tlumtrans* lumtrans = nullptr;
+    /// Reports the program becoming the active application and ceasing to be.
+    TApplicationEvents* ApplicationEvents1 = nullptr;
 
     // The controls.
     QMenuBar* MainMenu1 = nullptr;
@@ -79,6 +86,8 @@ public:
     PeerDirectory& peers() const { return *m_peers; }
     /// The conversation windows and the query list.
     ConversationRouter& conversations() const { return *m_conversations; }
+    /// The web share: the web server `webserver` and the address exchange.
+    WebShare& webShare() const { return *m_webShare; }
     /// The conversation windows, in order of creation; only ever appended to
     /// while the program runs.
     const QList<TFrmChat*>& ChatWindows() const;
@@ -103,6 +112,8 @@ public:
     void ncq1Away(const QString& Source, const QString& destination, const QString& Reason);
     void ncq1Error(const QString& Source, const QString& Destination, const QString& content);
     void ncq1Public(const QString& Source, const QString& PrivMessage);
+    void ncq1AskWeb(const QString& Source, const QString& Destination);
+    void ncq1GetWeb(const QString& source, const QString& Destination, const QString& address);
 
     // Commands of the menus and lists.
     void Exit1Click();
@@ -117,6 +128,8 @@ public:
     void CmdChatPublicClick();
     void LstNetworkDblClick();
     void LstChats8DblClick();
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
 
     /// How the peer list item at the row is drawn: black and regular, lime
     /// when online, white and bold for the own nickname whatever its state.
@@ -140,7 +153,14 @@ public:
 
     void setVisible(bool visible) override;
 
+    /// Gives the window an entry in the desktop's task list (a task bar, a
+    /// dock), as a normal window, or none, as the tool window it usually is.
+    /// Set before the window is first shown.
+    void setListedInTaskList(bool listed);
+    bool listedInTaskList() const;
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -155,6 +175,7 @@ private:
     void LstNetworkInsert();
     void LstNetworkChange();
     void attachHandlers();
+    void buildWebShare();
     void applyPlacement();
     void showPeerBox(const QString& text, const QString& caption);
 
@@ -163,14 +184,18 @@ private:
     /// What the board's user list shows.
     BoardUserList* m_boardUsers = nullptr;
     ConversationRouter* m_conversations = nullptr;
+    WebShare* m_webShare = nullptr;
     Responder m_responder;
     EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
     QMenu* m_peerPopup = nullptr;
+    int m_clientWidth = 0;
     bool m_placedOnce = false;
     bool m_resizable = false;
     bool m_destroying = false;
+    /// The window has closed: the program is ending.
+    bool m_closed = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
 };

@@ -6,6 +6,7 @@
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
+#include "desktop/TrayIcon.h"
 #include "platform/Dialogs.h"
 #include "settings/FrmOptions.h"
 
@@ -95,6 +96,16 @@ void TolvexApp::wireForms()
 
 void TolvexApp::start()
 {
+    // The main window is a tool window, without an entry in the desktop's task
+    // list: the tray icon brings it back. Where there is no notification area
+    // it takes an entry there, so that it can be found again once minimised.
+    const TTrayIcon* tray = m_main->TrayIcon1;
+    const bool trayBringsBack = tray && tray->InNotificationArea();
+    m_main->setListedInTaskList(!trayBringsBack);
+    // A tray icon made to start minimised keeps the main window hidden, but
+    // only where the icon is there to bring it back.
+    if (tray && !tray->ShowMainForm() && trayBringsBack)
+        return;
     m_main->show();
 }
 
@@ -111,7 +122,14 @@ QList<QWidget*> TolvexApp::shownWindows() const
 void TolvexApp::minimize()
 {
     const QList<QWidget*> windows = shownWindows();
+    // A main window without an entry in the task list stays where it is when
+    // no tray icon can bring it back (the notification area went away since
+    // the start): minimised, it could not be found again.
+    const TTrayIcon* tray = m_main->TrayIcon1;
+    const bool mainCanComeBack = (tray && tray->InNotificationArea()) || m_main->listedInTaskList();
     for (QWidget* window : windows) {
+        if (window == m_main.get() && !mainCanComeBack)
+            continue;
         if (!m_minimized.contains(window))
             m_minimized << window;
         window->showMinimized();
@@ -128,6 +146,23 @@ void TolvexApp::restore()
     }
     m_main->raise();
     m_main->activateWindow();
+}
+
+TApplicationEvents::Owner TolvexApp::windowOwner(const QWidget* window) const
+{
+    using Owner = TApplicationEvents::Owner;
+    const QWidget* top = window;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
+    if (!top)
+        return Owner::Nobody;
+    const QList<const QWidget*> forms{m_main.get(), m_options.get(), m_stuff.get(), m_public.get()};
+    if (forms.contains(top))
+        return Owner::ThisCopy;
+    if (qobject_cast<const TFrmMain*>(top) || qobject_cast<const TFrmOptions*>(top) ||
+        qobject_cast<const TFrmStuff*>(top) || qobject_cast<const TFrmPublic*>(top))
+        return Owner::AnotherCopy;
+    return Owner::Nobody;
 }
 
 } // namespace tolvex

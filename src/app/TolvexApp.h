@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ApplicationEvents.h"
 #include "Session.h"
 #include "platform/ErrorSeam.h"
 #include "platform/Platform.h"
@@ -61,6 +62,10 @@ public:
     void minimize();
     /// Brings back what minimize() took away, the main window included.
     void restore();
+
+    /// Whose a window of the process is: this copy's (its forms, and the
+    /// conversation windows and boxes they own), another copy's, or nobody's.
+    TApplicationEvents::Owner windowOwner(const QWidget* window) const;
 
 Q_SIGNALS:
     /// The main window has closed: this copy of the program ends.

@@ -5,6 +5,7 @@
 #include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -34,7 +35,7 @@ constexpr std::array<CommandInfo, 8> Commands{{
     {Command::Doctor, "doctor"},
 }};
 
-enum class Option { Nick, Seconds, Json, Away, Busy };
+enum class Option { Nick, Seconds, Json, Away, Busy, Share, Port, Index };
 
 struct OptionInfo {
     Option option;
@@ -42,12 +43,15 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 5> Options{{
+constexpr std::array<OptionInfo, 8> Options{{
     {Option::Nick, "--nick", true},
     {Option::Seconds, "--seconds", true},
     {Option::Json, "--json", false},
     {Option::Away, "--away", false},
     {Option::Busy, "--busy", true},
+    {Option::Share, "--share", true},
+    {Option::Port, "--port", true},
+    {Option::Index, "--index", false},
 }};
 
 // Longest wait we accept, so that milliseconds stay well inside an int.
@@ -107,9 +111,19 @@ bool appliesTo(Option option, Command command)
                command == Command::Doctor;
     case Option::Away:
     case Option::Busy:
+    case Option::Share:
+    case Option::Port:
+    case Option::Index:
         return command == Command::Online;
     }
     return false;
+}
+
+bool parsePort(const QByteArray& value)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,5}$"));
+    const QString text = QString::fromLatin1(value);
+    return number.match(text).hasMatch() && text.toUInt() <= 65535;
 }
 
 std::optional<int> parseSeconds(const QByteArray& value)
@@ -284,6 +298,29 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
             invocation.busyText = *busy;
             break;
         }
+        case Option::Share:
+            if (option.value.isEmpty())
+                return usage(QStringLiteral("--share needs a folder"));
+            // A path is bytes on this system; Qt names files the same way.
+            invocation.shareFolder = QFile::decodeName(option.value);
+            break;
+        case Option::Port:
+            if (!parsePort(option.value)) {
+                return usage(QStringLiteral("--port needs a port number from 0 to 65535, not %1")
+                                 .arg(shown(option.value)));
+            }
+            invocation.webPort = QString::fromLatin1(option.value);
+            break;
+        case Option::Index:
+            invocation.writeIndex = true;
+            break;
+        }
+    }
+    if (!invocation.shareFolder) {
+        for (const GivenOption& option : given) {
+            if (option.info->option == Option::Port || option.info->option == Option::Index) {
+                return usage(QStringLiteral("%1 goes with --share").arg(shown(option.info->name)));
+            }
         }
     }
 
@@ -408,25 +445,39 @@ Only one program on this computer can listen on the port: a second one fails.
     }
     if (topic == u"online") {
         return QStringLiteral(
-            R"(Usage: tolvex-cli [--nick NAME] online [--away] [--busy TEXT] [--seconds N] [--json]
+            R"(Usage: tolvex-cli [--nick NAME] online [--away] [--busy TEXT] [--share DIR [--port N] [--index]]
+                                 [--seconds N] [--json]
 
 Stays online as NICK, like a desktop copy with nobody at the keyboard: joins on
 start, answers every "probe://" with its join (status 1 when away), and sends
 its quit when it ends (after N seconds, on Ctrl-C, SIGTERM or SIGHUP). While
 away it answers every private message addressed to it with the busy text. It
-also obeys "saway://NICK" (becomes away), "kill://NICK" (sends its quit and
-ends with status 0) and answers a request for its web address with "i do not
-run a webserver at this time!". Everything it receives is printed as 'listen'
-prints it.
+also obeys "saway://NICK" (becomes away) and "kill://NICK" (sends its quit and
+ends with status 0). Everything it receives is printed as 'listen' prints it.
+
+With --share it publishes the folder DIR on the web, as the desktop program's
+"Enable Web" does: every file in DIR and its subfolders, on TCP port N of every
+interface, "index.html" for a path ending in "/". A request for its web
+address is then answered with the address at which the asker reaches this
+computer, "http://ADDRESS:N/"; without --share it is answered with "i do not
+run a webserver at this time!". With --index the folder's index page,
+DIR/index.html, is written first, as the desktop program's "Generate" writes
+it (the page lists the files as they are at that moment).
 
 Options:
   --nick NAME   be NAME (default: this computer's name)
   --away        start away
   --busy TEXT   the busy text (default: "User is busy")
+  --share DIR   publish DIR through the web share
+  --port N      the web share's port (default: 80, as in the desktop program;
+                ports below 1024 need root; 0 takes any free port)
+  --index       write DIR/index.html before serving
   --seconds N   go offline after N seconds (default: run until stopped)
   --json        print JSON lines
 
 Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
+Exit status 1 when the web share cannot listen or the index page cannot be
+written; nothing has been sent then.
 )");
     }
     if (topic == u"doctor") {

@@ -22,6 +22,9 @@ enum class Command { Help, Say, Msg, Raw, Who, Listen, Online, Doctor, Version }
 /// The busy text an away presence answers with unless told otherwise.
 inline const QString DefaultBusyText = QStringLiteral("User is busy");
 
+/// The web share's port unless told otherwise, as in the desktop program.
+inline const QString DefaultWebPort = QStringLiteral("80");
+
 /// The seconds `who` waits for answers unless told otherwise.
 inline constexpr int DefaultWhoMilliseconds = 2000;
 
@@ -45,6 +48,12 @@ struct Invocation {
     bool json = false;
     bool away = false;
     QString busyText = DefaultBusyText;
+    /// online --share: the folder published through the web share.
+    std::optional<QString> shareFolder;
+    /// online --port: the web share's port, checked to be a number.
+    QString webPort = DefaultWebPort;
+    /// online --index: write the folder's index page before serving it.
+    bool writeIndex = false;
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

@@ -69,6 +69,12 @@ void Presence::stop()
     m_ncq.SendQuit();
 }
 
+void Presence::shareWeb(std::function<QString()> makeAddress)
+{
+    m_responder.setWebAddress(std::move(makeAddress));
+    m_session.setWebServing(true);
+}
+
 QList<WhoEntry> presentPeers(const PeerDirectory& peers)
 {
     QList<WhoEntry> present;

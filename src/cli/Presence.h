@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace tolvex {
 class PeerDirectory;
 class Tncq;
@@ -32,6 +34,10 @@ public:
     void stop();
 
     Session& session() { return m_session; }
+
+    /// Answers requests for the web share's address from now on, with the
+    /// address the function makes; the share counts as switched on.
+    void shareWeb(std::function<QString()> makeAddress);
 
 Q_SIGNALS:
     /// A kill message named this presence; its quit has been sent already.

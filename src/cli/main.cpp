@@ -11,6 +11,7 @@
 #include "platform/SignalPipe.h"
 
 #include "app/PeerDirectory.h"
+#include "app/WebExchange.h"
 #include "common/TextCodec.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"
@@ -19,8 +20,12 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
 #include "settings/VersionInfo.h"
+#include "web/HttpServer.h"
+#include "web/SharePage.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTime>
 #include <QTimer>
 
 #include <cerrno>
@@ -226,6 +231,33 @@ int who(const Invocation& invocation, SignalPipe& signalPipe)
     return writeOut(formatWho(presentPeers(peers))) == Written::Failed ? ExitFailure : ExitSuccess;
 }
 
+/// online --share: writes the index page if asked to and starts serving the
+/// folder. Returns an exit status when it cannot.
+std::optional<int> startWebShare(const Invocation& invocation, THttpServer& server)
+{
+    const QString folder = *invocation.shareFolder;
+    if (!QFileInfo(folder).isDir()) {
+        complain(QStringLiteral("cannot share %1: there is no such folder").arg(folder));
+        return ExitFailure;
+    }
+    if (invocation.writeIndex) {
+        const QByteArray page = web::generateSharePage(folder, QTime::currentTime());
+        if (const std::optional<QString> failure = web::writeIndexPage(folder, page)) {
+            complain(*failure);
+            return ExitFailure;
+        }
+    }
+    server.SetDocDir(folder);
+    server.SetPort(invocation.webPort);
+    try {
+        server.Start();
+    } catch (const HttpServerError& error) {
+        complain(error.text());
+        return ExitFailure;
+    }
+    return std::nullopt;
+}
+
 int online(const Invocation& invocation, SignalPipe& signalPipe)
 {
     const QString nick = ownNick(invocation);
@@ -253,8 +285,21 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
     if (status)
         return *status;
     Tncq& ncq = *messaging.ncq;
+    // Serving starts before anyone hears of this presence: a share that
+    // cannot start ends the program without a word on the network.
+    THttpServer webserver;
+    if (invocation.shareFolder) {
+        if (auto failed = startWebShare(invocation, webserver))
+            return *failed;
+    }
     Presence presence(ncq, invocation.busyText);
     presence.session().setNickname(nick);
+    if (webserver.isListening()) {
+        presence.shareWeb([&webserver, &messaging] {
+            return webShareAddress(addressForCurrentSender(*messaging.ncq, messaging.host),
+                                   webserver.listeningPort());
+        });
+    }
     end = [&presence](int exitStatus) {
         presence.stop();
         QCoreApplication::exit(exitStatus);

@@ -3,9 +3,11 @@
 
 #include "TranscriptLines.h"
 #include "TranscriptView.h"
+#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 
 #include <QAction>
@@ -178,7 +180,8 @@ void TFrmChat::txtincChange()
 
 void TFrmChat::FormCloseQuery()
 {
-    // The closing fade runs here, before the window hides.
+    // The close goes ahead after the fade and hides the window.
+    m_app.FrmMain().lumtrans->FadeOut(this, 255, 0, 10);
 }
 
 bool TFrmChat::event(QEvent* event)

@@ -3,12 +3,14 @@
 
 #include "TrackBar.h"
 #include "TranscriptView.h"
+#include "app/FrmMain.h"
 #include "app/TolvexApp.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
 #include "desktop/PlainListView.h"
 #include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
+#include "platform/Clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,6 +50,8 @@ constexpr int InputHeight = 16;
 constexpr int UserListWidth = 121;
 constexpr int UserListItemHeight = 13;
 constexpr int FloodHaltMs = 120000;
+/// How long the board waits after a player command before reading the title.
+constexpr int PlayerSettleMs = 30;
 
 const QColor Navy = windowsColor(colors::Navy);
 
@@ -159,7 +163,7 @@ void TFrmPublic::buildToolBar()
     ToolBar1->addWidget(chkontop);
     ToolButton6 = addNamedSeparator(ToolBar1, "ToolButton6");
 
-    // The media player's buttons; what they do comes with the player control.
+    // The media player's buttons.
     ToolButton5 = addButton(ToolBar1, "ToolButton5", QStringLiteral("&Play"));
     ToolButton7 = addButton(ToolBar1, "ToolButton7", QStringLiteral("&Stop"));
     ToolButton8 = addButton(ToolBar1, "ToolButton8", QStringLiteral("&Prev"));
@@ -184,6 +188,12 @@ void TFrmPublic::buildToolBar()
     connect(cmbalign, &QComboBox::activated, this, m_app.guard([this] { cmbalignChange(); }));
     connect(chkontop, &QCheckBox::toggled, this, m_app.guard([this] { chkontopClick(); }));
     connect(TrackBar1, &QSlider::valueChanged, this, m_app.guard([this] { TrackBar1Change(); }));
+    connect(ToolButton5, &QToolButton::clicked, this, m_app.guard([this] { ToolButton5Click(); }));
+    connect(ToolButton7, &QToolButton::clicked, this, m_app.guard([this] { ToolButton7Click(); }));
+    connect(ToolButton8, &QToolButton::clicked, this, m_app.guard([this] { ToolButton8Click(); }));
+    connect(ToolButton9, &QToolButton::clicked, this, m_app.guard([this] { ToolButton9Click(); }));
+    connect(ToolButton10, &QToolButton::clicked, this,
+            m_app.guard([this] { ToolButton10Click(); }));
 }
 
 void TFrmPublic::buildPanel()
@@ -398,8 +408,8 @@ void TFrmPublic::chkontopClick()
 void TFrmPublic::txtpublicChange()
 {
     txtpublic->postScroll();
-    // The caption follows the media player from here once the player control
-    // is in place.
+    // The caption follows the media player as lines arrive.
+    m_app.FrmStuff().UpdateNowPlaying();
 }
 
 void TFrmPublic::txtpublicKeyPress()
@@ -414,13 +424,54 @@ void TFrmPublic::FormResize()
 
 void TFrmPublic::FormCloseQuery()
 {
-    // The closing fade runs here, before the board hides.
+    // The close goes ahead after the fade and hides the board.
+    m_app.FrmMain().lumtrans->FadeOut(this, 255, 0, 10);
 }
 
 void TFrmPublic::TrackBar1Change()
 {
-    // The board's opacity follows the slider here once the transparency
-    // component is in place.
+    m_app.FrmMain().lumtrans->SetAlpha(this, static_cast<std::uint8_t>(TrackBar1->value()));
+}
+
+void TFrmPublic::playerButtonClick(QAction* command)
+{
+    TFrmStuff& stuff = m_app.FrmStuff();
+    command->trigger();
+    // The player needs a moment to change its title.
+    m_app.platform().clock->pause(PlayerSettleMs);
+    stuff.UpdateNowPlaying();
+    ToolButton10->setEnabled(true);
+}
+
+void TFrmPublic::ToolButton5Click()
+{
+    playerButtonClick(m_app.FrmStuff().actWplay);
+}
+
+void TFrmPublic::ToolButton7Click()
+{
+    playerButtonClick(m_app.FrmStuff().actWstop);
+}
+
+void TFrmPublic::ToolButton8Click()
+{
+    playerButtonClick(m_app.FrmStuff().actWprev);
+}
+
+void TFrmPublic::ToolButton9Click()
+{
+    playerButtonClick(m_app.FrmStuff().actWnext);
+}
+
+void TFrmPublic::ToolButton10Click()
+{
+    TFrmStuff& stuff = m_app.FrmStuff();
+    stuff.UpdateNowPlaying();
+    // Straight to the network, past the board's flood test; the button itself
+    // allows one announcement per player command.
+    m_app.session().messaging().SendPublic(QStringLiteral("I am now listening to: ") +
+                                           stuff.NowPlaying);
+    ToolButton10->setEnabled(false);
 }
 
 bool TFrmPublic::eventFilter(QObject* watched, QEvent* event)
@@ -462,8 +513,11 @@ void TFrmPublic::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     // The window manager puts its frame around the board after it is shown
-    // and changes it with the window state; the locked width follows it.
+    // and changes it with the window state; the locked width follows it, and
+    // a docked board dragged away goes back to its edge.
     applyWidthLock();
+    if (isVisible())
+        m_dock.followFrame();
 }
 
 void TFrmPublic::changeEvent(QEvent* event)

@@ -94,6 +94,13 @@ public:
     void FormResize();
     void FormCloseQuery();
     void TrackBar1Change();
+    // The media player: play, stop, previous, next, and the announcement of
+    // the song.
+    void ToolButton5Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void ToolButton9Click();
+    void ToolButton10Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +117,9 @@ private:
     void dockTo(Dock edge);
     void applyWidthLock();
     void changeWindowFlags(Qt::WindowFlags flags);
+    /// Executes a player command, gives the player a moment, shows its title
+    /// and allows one more announcement.
+    void playerButtonClick(QAction* command);
 
     TolvexApp& m_app;
     PublicLineRules m_lineRules;

@@ -27,10 +27,19 @@ QMargins EdgeDock::frame() const
     return m_window.isVisible() && window ? window->frameMargins() : QMargins();
 }
 
+namespace {
+
+const Qt::WindowStates Large = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// How often in a row a window is put back before the window system is taken
+// to keep it elsewhere on purpose.
+constexpr int MaxPutBacksInARow = 3;
+
+} // namespace
+
 void EdgeDock::place()
 {
-    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (!docked() || (m_window.windowState() & large))
+    if (!docked() || (m_window.windowState() & Large))
         return;
     const QRect area = screen()->availableGeometry();
     m_placedFrame = frame();
@@ -56,6 +65,7 @@ void EdgeDock::place()
         return;
     }
     m_resize(size);
+    m_placedAt = place;
     // Asked of the window system by the frame's place, so that a window
     // manager that has not framed the window yet puts its frame there, not
     // the inside with the frame beyond the screen.
@@ -66,8 +76,19 @@ void EdgeDock::place()
 
 void EdgeDock::followFrame()
 {
-    if (docked() && frame() != m_placedFrame)
-        place();
+    if (!docked() || (m_window.windowState() & Large))
+        return;
+    const bool frameChanged = frame() != m_placedFrame;
+    const bool movedAway = m_window.frameGeometry().topLeft() != m_placedAt;
+    if (!frameChanged && !movedAway) {
+        m_putBacksInARow = 0;
+        return;
+    }
+    // A docked window dragged away goes back to its edge; but a window system
+    // that keeps putting it elsewhere is not fought without end.
+    if (!frameChanged && ++m_putBacksInARow > MaxPutBacksInARow)
+        return;
+    place();
 }
 
 } // namespace tolvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -39,7 +40,9 @@ public:
     /// hidden one as if it had no frame.
     void place();
 
-    /// Places the window again when its frame changed since it was placed.
+    /// Called whenever the window moved: places a docked window again when
+    /// its frame changed since it was placed, or when it was moved away from
+    /// its edge (dragged by its title bar): a docked window stays docked.
     void followFrame();
 
     /// The frame around the window (none before the window system framed it).
@@ -52,8 +55,10 @@ private:
     QWidget& m_window;
     Edge m_edge = Edge::None;
     std::function<void(const QSize&)> m_resize;
-    /// The frame around the window when it was last placed.
+    /// The frame around the window when it was last placed, and where.
     QMargins m_placedFrame;
+    QPoint m_placedAt;
+    int m_putBacksInARow = 0;
 };
 
 } // namespace tolvex

@@ -5,6 +5,7 @@
 #include "app/PeerDirectory.h"
 #include "app/PeerListView.h"
 #include "app/TolvexApp.h"
+#include "app/WebShare.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/Looks.h"
 #include "desktop/NowPlaying.h"
@@ -131,7 +132,7 @@ void TFrmStuff::gotoshares1Click()
 {
     TFrmMain& main = m_app.FrmMain();
     if (const std::optional<int> row = main.LstNetwork->selectedRow())
-        m_app.session().messaging().AskWebAddress(main.peers().nickAt(*row));
+        main.webShare().askAddress(main.peers().nickAt(*row));
 }
 
 void TFrmStuff::SendMessage1Click()

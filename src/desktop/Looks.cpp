@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tolvex {
 
 QFont formFont(int pixelHeight, bool bold)
@@ -66,8 +68,16 @@ void setTextColor(QWidget* widget, const QColor& color)
 void paintTextArea(QWidget* widget, const QColor& background)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Text, Qt::black);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Text, Qt::black);
+    }
+    // A disabled text area (an input line halted by the flood stop) is
+    // greyed: paler, with grey text, so that it looks as closed as it is.
+    const QColor greyed = QColor::fromHsl(background.hslHue(), background.hslSaturation() / 3,
+                                          std::min(255, background.lightness() + 60));
+    palette.setColor(QPalette::Disabled, QPalette::Base, greyed);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(96, 96, 96));
     widget->setPalette(palette);
 }
 

@@ -67,7 +67,8 @@ QString flatTabStyle(const QColor& text, int verticalPadding, int horizontalPadd
 /// Sets a control's text colour; disabled controls keep the desktop's grey.
 void setTextColor(QWidget* widget, const QColor& color);
 
-/// Paints a widget's text area in the given colour with black text.
+/// Paints a widget's text area in the given colour with black text; greyed
+/// while the widget is disabled.
 void paintTextArea(QWidget* widget, const QColor& background);
 
 } // namespace tolvex

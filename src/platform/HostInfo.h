@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,15 @@ public:
 
     /// The host's own IPv4 addresses in dotted form, best first; empty when none.
     virtual QStringList ipv4Addresses() const = 0;
+
+    /// The host's own IPv4 address on the way to `peer`: the source address
+    /// the system would give a datagram sent there, in dotted form. Empty
+    /// when there is no way there, or when it cannot be told.
+    virtual QString localAddressToward(const QHostAddress& peer) const
+    {
+        Q_UNUSED(peer);
+        return {};
+    }
 };
 
 } // namespace tolvex

@@ -4,15 +4,20 @@
 #include "app/FrmMain.h"
 #include "app/PeerDirectory.h"
 #include "app/TolvexApp.h"
+#include "app/WebShare.h"
 #include "common/Nicknames.h"
 #include "desktop/FrmStuff.h"
 #include "desktop/Looks.h"
+#include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
+#include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 #include "settings/VersionInfo.h"
+#include "web/HttpServer.h"
+#include "web/SharePage.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -20,8 +25,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -207,8 +214,10 @@ TFrmOptions::~TFrmOptions()
 
 void TFrmOptions::buildForm()
 {
-    // A fixed-size dialog with only a close box in its title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A fixed-size dialog with only a close box in its title bar. Window
+    // managers give an ordinary dialog a button to minimise it whatever it
+    // asks for; a tool window gets its title and a close box.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Options - Tolvex by dunmarL - ") + AuthorAddress);
     setFixedSize(ClientWidth, ClientHeight);
@@ -234,6 +243,7 @@ void TFrmOptions::buildForm()
     buildSharingPage();
     buildWebPage();
     buildAboutPage();
+    connectWebControls();
 
     CmdOk = addFlatButton(this, "CmdOk", QStringLiteral("&Ok"), {383, 378, 71, 33});
     CmdCancel = addFlatButton(this, "CmdCancel", QStringLiteral("&Cancel"), {463, 378, 71, 33});
@@ -351,6 +361,14 @@ void TFrmOptions::buildAboutPage()
     layout->addWidget(Memo2);
 }
 
+void TFrmOptions::connectWebControls()
+{
+    // The web server's log is the "sharing" page.
+    m_app.FrmMain().webShare().setLogView(TxtScroll);
+    connect(chkweb, &QCheckBox::clicked, this, m_app.guard([this] { chkwebClick(); }));
+    connect(Button1, &QPushButton::clicked, this, m_app.guard([this] { Button1Click(); }));
+}
+
 void TFrmOptions::FormCreate()
 {
     TFrmMain& main = m_app.FrmMain();
@@ -400,8 +418,18 @@ void TFrmOptions::ShowModal()
     exec();
 }
 
+void TFrmOptions::fadeOutBeforeClosing(int floor)
+{
+    // The fade lets events run: a second click on "&Ok" or "&Cancel" would
+    // write and close the dialog again from inside this one.
+    const QScopedValueRollback fading(m_fadingOut, true);
+    m_app.FrmMain().lumtrans->FadeOut(this, 255, static_cast<std::uint8_t>(floor), 10);
+}
+
 void TFrmOptions::CmdOkClick()
 {
+    if (m_fadingOut)
+        return;
     StoredSettings stored;
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
@@ -418,7 +446,7 @@ void TFrmOptions::CmdOkClick()
         failure = QString::fromLocal8Bit(error.what());
     }
 
-    // The dialog fades out here once windows can fade.
+    fadeOutBeforeClosing(1);
     accept();
 
     // Whatever was written stays written; the user hears of the rest once the
@@ -432,7 +460,9 @@ void TFrmOptions::CmdOkClick()
 
 void TFrmOptions::CmdCancelClick()
 {
-    // The dialog fades out here once windows can fade.
+    if (m_fadingOut)
+        return;
+    fadeOutBeforeClosing(0);
     reject();
 }
 
@@ -516,6 +546,49 @@ void TFrmOptions::Memo2MouseMove()
         return;
     cursor.setPosition(cursor.selectionStart());
     Memo2->setTextCursor(cursor);
+}
+
+void TFrmOptions::chkwebClick()
+{
+    WebShare& share = m_app.FrmMain().webShare();
+    if (!chkweb->isChecked()) {
+        TxtPort->setEnabled(true);
+        share.switchOff();
+        return;
+    }
+    // The port cannot change while the box is ticked, even when the server
+    // could not start: unticking is the way back.
+    TxtPort->setEnabled(false);
+    try {
+        share.switchOn(TxtPort->text());
+    } catch (const HttpServerError& error) {
+        m_app.platform().dialogs->errorBox(error.text());
+    }
+}
+
+void TFrmOptions::Button1Click()
+{
+    const QString folder = TxtShared->text();
+    const QByteArray page = web::generateSharePage(folder, QTime::currentTime());
+    // The memo shows the page's lines as the file holds them.
+    QString text = QString::fromLatin1(page);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    Memo1->setPlainText(text);
+
+    // An empty share path would put the page into the root folder and share
+    // the whole file system from there.
+    const std::optional<QString> failure =
+        folder.isEmpty() ? std::optional(QStringLiteral("Cannot create file ") +
+                                         QLatin1String(web::IndexPageName))
+                         : web::writeIndexPage(folder, page);
+    if (failure) {
+        m_app.platform().dialogs->errorBox(*failure);
+        return;
+    }
+    m_app.platform().beeper->beep();
+    m_app.session().setDocumentFolder(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
 } // namespace tolvex

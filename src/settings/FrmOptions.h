@@ -89,6 +89,10 @@ public:
     void chklistClick();
     void SpeedButton1Click();
     void Memo2MouseMove();
+    /// "Enable Web": starts or stops the web share.
+    void chkwebClick();
+    /// "Generate": writes the share folder's index page and serves the folder.
+    void Button1Click();
 
 private:
     void buildForm();
@@ -96,10 +100,16 @@ private:
     void buildSharingPage();
     void buildWebPage();
     void buildAboutPage();
+    void connectWebControls();
     void FormCreate();
     void FormDestroy();
+    /// The fade that ends "&Ok" and "&Cancel", down towards the floor.
+    void fadeOutBeforeClosing(int floor);
 
     TolvexApp& m_app;
+    /// "&Ok" or "&Cancel" is fading the dialog out; further clicks wait for
+    /// nothing and are ignored.
+    bool m_fadingOut = false;
     TypingLimit* m_nicknameLimit = nullptr;
     TypingLimit* m_busyTextLimit = nullptr;
 };

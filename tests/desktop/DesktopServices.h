@@ -24,6 +24,39 @@ public:
     /// The window's parent in the X tree, and the screen's root window.
     static WId parentOf(WId window);
     static WId rootWindow();
+
+    /// The names of the atoms an ATOM list property holds (a window's type or
+    /// state); empty when it is not set.
+    static QStringList atomNames(WId window, const char* name);
+    /// The windows a WINDOW property holds (the root window's client list, a
+    /// window's WM_TRANSIENT_FOR); empty when it is not set.
+    static QList<WId> windows(WId window, const char* name);
+
+    /// Asks the window manager to activate the window, as a task bar does
+    /// when the user clicks the window's entry.
+    static void askToActivate(WId window);
+};
+
+/// A window of another program on the same X display: a client of its own,
+/// so that giving it the keyboard focus takes the focus away from this
+/// process, as clicking another program's window does.
+class ForeignWindow {
+public:
+    /// Connects to the display named by DISPLAY and shows a small window.
+    ForeignWindow();
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    /// Whether the window is there.
+    bool shown() const { return m_window != 0; }
+    /// Gives it the keyboard focus.
+    void takeFocus();
+
+private:
+    struct Connection;
+    Connection* m_connection = nullptr;
+    std::uint32_t m_window = 0;
 };
 
 /// A desktop service (a tray host, a compositing manager, a media player)

@@ -6,8 +6,14 @@
 #include "EventLoop.h"
 #include "PrivateBus.h"
 #include "QtPrinters.h"
+#include "TestUser.h"
 
+#include "LoopbackHub.h"
+#include "app/FrmMain.h"
+#include "conversations/FrmPublic.h"
+#include "desktop/FrmStuff.h"
 #include "desktop/NowPlaying.h"
+#include "messaging/WireFormat.h"
 #include "platform/MprisMediaPlayer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +22,10 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -217,6 +226,82 @@ TEST_F(RealPlayer, ARealPlayerIsFoundBesideOneThatNeverAnswers)
     EXPECT_LT(timer.elapsed(), TimeoutBoundMs);
     EXPECT_EQ(window, MpvName);
     EXPECT_EQ(freshPlayer.windowTitle(window), QStringLiteral("The Testers - Quiet Tone - Player"));
+}
+
+TEST_F(RealPlayer, TheBoardsButtonsDriveThePlayerAndDescribeAnnouncesItsSong)
+{
+    startMpv();
+    if (IsSkipped())
+        return;
+    LoopbackHub hub;
+    TestUser::Setup setup;
+    setup.platform = [&](Platform& platform) { platform.mediaPlayer = player.get(); };
+    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
+    settle(hub);
+    TFrmPublic& board = ann.app().FrmPublic();
+    ann.main().CmdChatPublic->trigger();
+    const auto click = [&](QToolButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle(hub);
+    };
+    const auto announcements = [&] {
+        QStringList lines;
+        for (const QByteArray& datagram : hub.traffic()) {
+            const QString text = wire::fromDatagram(datagram);
+            if (text.startsWith(QLatin1String("public://ann:I am now listening to: ")))
+                lines << text.mid(int(qstrlen("public://ann:I am now listening to: ")));
+        }
+        return lines;
+    };
+    // A line from someone else: the board reads the title as it shows it.
+    const auto lineArrives = [&] {
+        hub.inject(wire::toDatagram(wire::publicText(QStringLiteral("bob"), QStringLiteral("hi"))));
+        settle(hub);
+    };
+
+    click(board.ToolButton5); // "&Play"
+    EXPECT_TRUE(waitUntil([&] { return playbackStatus() == QLatin1String("Playing"); }));
+    EXPECT_EQ(board.windowTitle(),
+              QStringLiteral("Public news board - The Testers - Quiet Tone - Player"));
+    click(board.ToolButton10); // "&Describe"
+    EXPECT_EQ(announcements(), QStringList{"The Testers - Quiet Tone "});
+    EXPECT_TRUE(board.txtpublic->toPlainText().endsWith(
+        QStringLiteral("<ann> I am now listening to: The Testers - Quiet Tone ")));
+    EXPECT_FALSE(board.ToolButton10->isEnabled());
+
+    click(board.ToolButton9); // "&Next"
+    EXPECT_TRUE(board.ToolButton10->isEnabled());
+    ASSERT_TRUE(waitUntil([&] {
+        lineArrives();
+        return board.windowTitle() ==
+               QLatin1String("Public news board - The Testers - Second Tone - Player");
+    })) << board.windowTitle().toStdString();
+    click(board.ToolButton10);
+    EXPECT_EQ(announcements().constLast(), QStringLiteral("The Testers - Second Tone "));
+
+    click(board.ToolButton8); // "&Prev"
+    ASSERT_TRUE(waitUntil([&] {
+        lineArrives();
+        return board.windowTitle() ==
+               QLatin1String("Public news board - The Testers - Quiet Tone - Player");
+    })) << board.windowTitle().toStdString();
+
+    click(board.ToolButton7); // "&Stop"
+    EXPECT_TRUE(waitUntil([&] { return playbackStatus() == QLatin1String("Stopped"); }));
+    // Nothing loaded: the player's bare name, untrimmed.
+    ASSERT_TRUE(waitUntil([&] {
+        lineArrives();
+        return board.windowTitle() == QLatin1String("Public news board - mpv");
+    })) << board.windowTitle().toStdString();
+    click(board.ToolButton10);
+    EXPECT_EQ(announcements().constLast(), QStringLiteral("mpv"));
+
+    // The player goes: the caption is the board's own, the song stays.
+    services.clear();
+    ASSERT_TRUE(waitUntil([&] { return !hasName(MpvName); }));
+    lineArrives();
+    EXPECT_EQ(board.windowTitle(), QStringLiteral("Public news board"));
+    EXPECT_EQ(ann.app().FrmStuff().NowPlaying, QStringLiteral("mpv"));
 }
 
 TEST(NoSessionBus, MeansNoPlayer)

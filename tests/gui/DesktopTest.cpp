@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ConversationDriving.h"
 #include "EventLoop.h"
 #include "QtPrinters.h"
 #include "TestUser.h"
@@ -9,10 +10,14 @@
 #include "desktop/FrmStuff.h"
 #include "desktop/PopupMenu.h"
 #include "desktop/TrayIcon.h"
+#include "messaging/WireFormat.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +31,45 @@ protected:
     Desktop() : ann(hub, QStringLiteral("ann")) { settle(hub); }
 
     TFrmStuff& stuff() { return ann.app().FrmStuff(); }
+    TFrmPublic& board() { return ann.app().FrmPublic(); }
+
+    /// The public lines on the subnet, in clear text.
+    QStringList publicLines() const
+    {
+        return clearTexts(hub).filter(QRegularExpression(QStringLiteral("^public://")));
+    }
+
+    /// Clicks a button of the board as the user does.
+    void click(QToolButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle(hub);
+    }
 
     LoopbackHub hub;
     TestUser ann;
 };
+
+/// The main window is a tool window, without an entry in the desktop's task
+/// list, unless no notification area can bring it back.
+bool listedInTaskList(const QWidget& window)
+{
+    return window.windowType() == Qt::Window;
+}
+
+/// A desktop without a notification area.
+TestUser::Setup withoutNotificationArea()
+{
+    TestUser::Setup setup;
+    setup.platform = [](Platform& platform) {
+        platform.createTrayShell = [] {
+            auto shell = std::make_unique<FakeTrayShell>();
+            shell->available = false;
+            return shell;
+        };
+    };
+    return setup;
+}
 
 } // namespace
 
@@ -66,14 +106,87 @@ TEST_F(Desktop, TheTrayMenuOpensOnTheRightButtonAndADoubleClickBringsTheProgramB
     EXPECT_FALSE(ann.main().isMinimized());
 }
 
-TEST_F(Desktop, WithoutNotificationAreaMinimizeLeavesTheMainWindowWhereItCanBeFound)
+TEST(DesktopWithoutTray, MinimizeLeavesTheProgramInTheTaskListAndItComesBackFromThere)
 {
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, withoutNotificationArea());
+    settle(hub);
+    TFrmPublic& board = ann.app().FrmPublic();
+    // Found in the task list from the start, since no tray icon can bring it
+    // back.
+    EXPECT_TRUE(listedInTaskList(ann.main()));
+    ann.main().CmdChatPublic->trigger();
+    QAction* const minimizes[] = {ann.main().Minimize1, ann.app().FrmStuff().Minimize1};
+    for (QAction* minimize : minimizes) {
+        SCOPED_TRACE(minimize->parent()->objectName().toStdString());
+        minimize->trigger();
+        settle(hub);
+        EXPECT_TRUE(ann.main().isVisible());
+        EXPECT_TRUE(ann.main().isMinimized());
+        EXPECT_TRUE(board.isMinimized());
+
+        // The user brings the main window back from the task list: the board,
+        // which has no entry there, comes back with it.
+        ann.main().showNormal();
+        settle(hub);
+        EXPECT_FALSE(ann.main().isMinimized());
+        EXPECT_TRUE(board.isVisible());
+        EXPECT_FALSE(board.isMinimized());
+    }
+}
+
+TEST_F(Desktop, MinimizeLeavesTheMainWindowShownWhenTheNotificationAreaHasGone)
+{
+    ann.main().CmdChatPublic->trigger();
+    EXPECT_FALSE(listedInTaskList(ann.main()));
     ann.trayShell->available = false;
-    stuff().Minimize1->trigger();
+    ann.main().Minimize1->trigger();
+    settle(hub);
+    // Minimised, a window without an entry in the task list would be lost.
     EXPECT_TRUE(ann.main().isVisible());
-    EXPECT_TRUE(ann.main().isMinimized());
-    ann.app().restore();
     EXPECT_FALSE(ann.main().isMinimized());
+    EXPECT_TRUE(board().isMinimized());
+    ann.main().TrayIcon1DblClick();
+    EXPECT_FALSE(board().isMinimized());
+}
+
+TEST_F(Desktop, WithANotificationAreaMinimizeKeepsTheToolWindowAndTheIconBringsItBack)
+{
+    EXPECT_FALSE(listedInTaskList(ann.main()));
+    ann.main().Minimize1->trigger();
+    settle(hub);
+    EXPECT_TRUE(ann.main().isMinimized());
+    ann.trayShell->inject(0x203);
+    settle(hub);
+    EXPECT_TRUE(ann.main().isVisible());
+    EXPECT_FALSE(ann.main().isMinimized());
+}
+
+TEST(DesktopStart, StartingMinimizedShowsNoMainWindowWhereTheTrayIconCanBringItBack)
+{
+    for (const bool trayThere : {true, false}) {
+        SCOPED_TRACE(trayThere ? "with a notification area" : "without one");
+        LoopbackHub hub;
+        TestUser::Setup setup = trayThere ? TestUser::Setup() : withoutNotificationArea();
+        setup.beforeStart = [](TolvexApp& app) {
+            // As if the icon had been stored to start minimised: loading it
+            // applies that.
+            TTrayIcon* tray = app.FrmMain().TrayIcon1;
+            tray->SetStartMinimized(true);
+            tray->Loaded();
+        };
+        TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
+        settle(hub);
+        EXPECT_FALSE(ann.main().TrayIcon1->ShowMainForm());
+        // Without an icon to bring it back, the window shows all the same.
+        EXPECT_EQ(ann.main().isVisible(), !trayThere);
+        // Online all the same: the others see the user.
+        EXPECT_TRUE(ann.peers().contains(QStringLiteral("ann=1")));
+        if (trayThere) {
+            ann.trayShell->inject(0x203);
+            EXPECT_TRUE(ann.main().isVisible());
+        }
+    }
 }
 
 TEST_F(Desktop, ThePlayerActionsSendTheirCommandsToThePlayerWindow)
@@ -143,4 +256,129 @@ TEST_F(Desktop, UpdateNowPlayingShowsTheTitleInTheBoardsCaptionAndKeepsTheLastSo
     stuff().UpdateNowPlaying();
     EXPECT_EQ(board.windowTitle(), QStringLiteral("Public news board"));
     EXPECT_EQ(stuff().NowPlaying, QStringLiteral("The Testers - Quiet Tone "));
+}
+
+TEST_F(Desktop, EachPlayerButtonSendsItsCommandThenPausesThenShowsTheTitleAndAllowsDescribe)
+{
+    struct Case {
+        const char* button;
+        int command;
+    };
+    const Case cases[] = {
+        {"ToolButton5", 40045}, // "&Play"
+        {"ToolButton7", 40047}, // "&Stop"
+        {"ToolButton8", 40044}, // "&Prev"
+        {"ToolButton9", 40048}, // "&Next"
+    };
+    ann.main().CmdChatPublic->trigger();
+    ann.mediaPlayer.running = true;
+    int song = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.button);
+        auto* button = ann.find<QToolButton>(QString::fromLatin1(testCase.button));
+        ASSERT_NE(button, nullptr);
+        board().ToolButton10->setEnabled(false);
+        ann.mediaPlayer.commands.clear();
+        ann.clock.pauses.clear();
+        // The player takes the command, then its title changes.
+        const QString before = QStringLiteral("The Testers - Tone %1 - Player").arg(song);
+        const QString after = QStringLiteral("The Testers - Tone %1 - Player").arg(++song);
+        ann.mediaPlayer.title = before;
+        QList<FakeMediaPlayer::Command> commandsAtPause;
+        QString captionAtPause;
+        ann.clock.duringPause = [&](int) {
+            commandsAtPause = ann.mediaPlayer.commands;
+            captionAtPause = board().windowTitle();
+            ann.mediaPlayer.title = after;
+        };
+
+        click(button);
+        ann.clock.duringPause = {};
+        EXPECT_EQ(commandsAtPause, (QList<FakeMediaPlayer::Command>{
+                                       {FakeMediaPlayer::WindowName, testCase.command}}));
+        EXPECT_NE(captionAtPause, "Public news board - " + after);
+        EXPECT_EQ(ann.clock.pauses, QList<int>{30});
+        EXPECT_EQ(board().windowTitle(), "Public news board - " + after);
+        EXPECT_EQ(stuff().NowPlaying, QStringLiteral("The Testers - Tone %1 ").arg(song));
+        EXPECT_TRUE(board().ToolButton10->isEnabled());
+    }
+}
+
+TEST_F(Desktop, DescribeAnnouncesTheSongOncePerPlayerCommandPastTheFloodStop)
+{
+    TFrmPublic& board = this->board();
+    ann.main().CmdChatPublic->trigger();
+    EXPECT_TRUE(board.ToolButton10->isEnabled()) << "it starts enabled";
+    ann.mediaPlayer.running = true;
+    ann.mediaPlayer.title = QStringLiteral("The Testers - Quiet Tone - Player");
+
+    click(board.ToolButton10);
+    const QString announcement =
+        QStringLiteral("public://ann:I am now listening to: The Testers - Quiet Tone ");
+    EXPECT_EQ(publicLines(), QStringList{announcement});
+    EXPECT_FALSE(board.ToolButton10->isEnabled());
+    // Like every public line, it reaches the board with everybody's copy.
+    EXPECT_TRUE(board.txtpublic->toPlainText().endsWith(
+        QStringLiteral("<ann> I am now listening to: The Testers - Quiet Tone ")));
+
+    // The second press finds the button disabled.
+    click(board.ToolButton10);
+    EXPECT_EQ(publicLines().size(), 1);
+
+    // After each player command, once more; the same line three times in a
+    // row is no flood here.
+    for (int i = 0; i < 2; ++i) {
+        click(board.ToolButton9);
+        click(board.ToolButton10);
+    }
+    EXPECT_EQ(publicLines(), QStringList(3, announcement));
+    EXPECT_TRUE(board.txtsend->isEnabled());
+}
+
+TEST_F(Desktop, WithoutAPlayerTheCaptionIsTheBoardsOwnAndDescribeAnnouncesTheLastSong)
+{
+    TFrmPublic& board = this->board();
+    ann.main().CmdChatPublic->trigger();
+    click(board.ToolButton5);
+    EXPECT_EQ(board.windowTitle(), QStringLiteral("Public news board"));
+    click(board.ToolButton10);
+    EXPECT_EQ(publicLines(), QStringList{"public://ann:I am now listening to: "});
+
+    ann.mediaPlayer.running = true;
+    ann.mediaPlayer.title = QStringLiteral("The Testers - Quiet Tone - Player");
+    click(board.ToolButton5);
+    EXPECT_EQ(board.windowTitle(),
+              QStringLiteral("Public news board - The Testers - Quiet Tone - Player"));
+
+    // The player goes away; the caption falls back, the song stays.
+    ann.mediaPlayer.running = false;
+    click(board.ToolButton7);
+    EXPECT_EQ(board.windowTitle(), QStringLiteral("Public news board"));
+    click(board.ToolButton10);
+    EXPECT_EQ(publicLines().constLast(),
+              QStringLiteral("public://ann:I am now listening to: The Testers - Quiet Tone "));
+}
+
+TEST_F(Desktop, TheBoardsCaptionFollowsThePlayerAsLinesArrive)
+{
+    TFrmPublic& board = this->board();
+    ann.mediaPlayer.running = true;
+    ann.mediaPlayer.title = QStringLiteral("The Testers - Quiet Tone - Player");
+    hub.inject(wire::toDatagram(wire::publicText(QStringLiteral("bob"), QStringLiteral("hi"))));
+    settle(hub);
+    // Hidden or not, the board reads the title with every line.
+    EXPECT_FALSE(board.isVisible());
+    EXPECT_EQ(board.windowTitle(),
+              QStringLiteral("Public news board - The Testers - Quiet Tone - Player"));
+    EXPECT_EQ(stuff().NowPlaying, QStringLiteral("The Testers - Quiet Tone "));
+
+    ann.mediaPlayer.title = QStringLiteral("The Testers - Second Tone - Player");
+    board.ToolButton2->click(); // "&Clear" changes the text too
+    EXPECT_EQ(board.windowTitle(),
+              QStringLiteral("Public news board - The Testers - Second Tone - Player"));
+
+    ann.mediaPlayer.running = false;
+    hub.inject(wire::toDatagram(wire::publicText(QStringLiteral("bob"), QStringLiteral("bye"))));
+    settle(hub);
+    EXPECT_EQ(board.windowTitle(), QStringLiteral("Public news board"));
 }

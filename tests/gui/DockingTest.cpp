@@ -8,11 +8,19 @@
 
 #include "LoopbackHub.h"
 #include "app/FrmMain.h"
+#include "platform/QtDialogs.h"
 #include "settings/FrmOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <ostream>
@@ -66,6 +74,12 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         {"at start", [](TestUser&) {}},
         {"after ticking stay on top, which shows the window anew",
          [](TestUser& user) { user.app().FrmOptions().ChkStay->click(); }},
+        {"after being dragged away by its title bar",
+         [](TestUser& user) {
+             // The window manager moves the frame, as a drag does.
+             QWindow* window = user.main().windowHandle();
+             window->setFramePosition(QPoint(300, 200));
+         }},
         {"after releasing it, moving it away and docking it again",
          [](TestUser& user) {
              user.app().FrmOptions().ChkAlign->click();
@@ -85,4 +99,124 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         EXPECT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
             << placeOf(main);
     }
+}
+
+TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
+{
+    // What a title bar takes besides its caption: the window manager's icon
+    // and buttons.
+    constexpr int TitleBarButtons = 80;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
+        << placeOf(main);
+
+    struct Seen {
+        QRect frame;
+        QRect available;
+        int captionWidth = 0;
+        QString text;
+    };
+    const auto whileOpen = [](Seen& seen) {
+        // Looks at the box once the window manager has framed it, then
+        // closes it as a user would.
+        QTimer::singleShot(0, [&seen] {
+            QWidget* box = nullptr;
+            waitUntil([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->windowHandle() && box->windowHandle()->isExposed() &&
+                       framed(*box);
+            });
+            if (!box)
+                return;
+            // The window manager may still move or size it a moment after
+            // framing it: measured once it keeps still.
+            QRect last;
+            waitUntil([&] {
+                const QRect now = box->frameGeometry();
+                const bool still = now == last;
+                last = now;
+                QTest::qWait(100);
+                return still;
+            });
+            seen.frame = box->frameGeometry();
+            seen.available = box->screen()->availableGeometry();
+            seen.captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                seen.text = message->text();
+            box->close();
+        });
+    };
+
+    QtDialogs dialogs;
+    Seen busy;
+    whileOpen(busy);
+    dialogs.messageBox(&main, QStringLiteral("bo (ha)"), QStringLiteral("user is busy!"));
+    EXPECT_TRUE(busy.available.contains(busy.frame)) << busy.frame.x() << "," << busy.frame.y();
+    // Room for the caption and the title bar's buttons beside it.
+    EXPECT_GE(busy.frame.width(), busy.captionWidth + TitleBarButtons);
+
+    Seen single;
+    whileOpen(single);
+    dialogs.messageBox(nullptr, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
+                       QStringLiteral("error initializing."));
+    EXPECT_TRUE(single.available.contains(single.frame));
+    // One paragraph per line: no empty line from the carriage return.
+    EXPECT_EQ(single.text, "Error!\nonly one instance of Tolvex is allowed!");
+
+    Seen input;
+    whileOpen(input);
+    dialogs.inputBox(&main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
+                     QString());
+    EXPECT_TRUE(input.available.contains(input.frame)) << input.frame.x() << "," << input.frame.y();
+    EXPECT_GE(input.frame.width(), input.captionWidth + TitleBarButtons);
+}
+
+namespace {
+
+/// A property of a window as the window manager sees it, read with xprop.
+QString windowProperty(const QWidget& window, const char* property)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
+                                          QString::fromLatin1(property)});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000));
+    // Docked, the main window has a fixed size: nothing to maximise.
+    EXPECT_TRUE(waitUntil([&] {
+        return !windowProperty(main, "_NET_WM_ALLOWED_ACTIONS")
+                    .contains(QStringLiteral("MAXIMIZE"));
+    })) << windowProperty(main, "_NET_WM_ALLOWED_ACTIONS").toStdString();
+
+    // The options dialog: a title and a close box, as a tool window has them.
+    QString type;
+    QString actions;
+    TFrmOptions& dialog = ann.app().FrmOptions();
+    QTimer::singleShot(0, [&] {
+        waitUntil([&] { return dialog.isVisible() && framed(dialog); });
+        type = windowProperty(dialog, "_NET_WM_WINDOW_TYPE");
+        actions = windowProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+        dialog.close();
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY"))) << type.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("FULLSCREEN"))) << actions.toStdString();
 }

@@ -7,12 +7,15 @@
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
 #include "desktop/FrmStuff.h"
+#include "desktop/Looks.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -330,4 +333,23 @@ TEST_F(Typing, AHaltSurvivesHidingTheWindow)
     EXPECT_EQ(transcript(chat), repeated("<ann> a", 4) + ChatStop);
     ASSERT_TRUE(runOut(floodTimer()));
     EXPECT_TRUE(chat->txtsend->isEnabled());
+}
+
+TEST_F(Typing, AHaltedInputLineLooksClosedWhileItIs)
+{
+    // The colour a line shows in the middle of its empty area.
+    const auto shownColour = [](QLineEdit* line) {
+        return line->grab().toImage().pixelColor(line->width() / 2, line->height() / 2);
+    };
+    chat->show();
+    const QColor open = shownColour(chat->txtsend);
+    EXPECT_EQ(open, windowsColor(colors::MidSlate));
+    for (int i = 0; i < 5; ++i)
+        typeChat(QStringLiteral("a"));
+    ASSERT_FALSE(chat->txtsend->isEnabled());
+    const QColor halted = shownColour(chat->txtsend);
+    EXPECT_NE(halted, open);
+    EXPECT_GT(halted.lightness(), open.lightness()) << "greyed, paler than when open";
+    ASSERT_TRUE(runOut(floodTimer()));
+    EXPECT_EQ(shownColour(chat->txtsend), open);
 }

@@ -92,6 +92,25 @@ TEST(StartUp, TheStatusBarShowsTheCountWhole)
     EXPECT_TRUE(shownWhole()) << panel->width() << " of " << panel->sizeHint().width();
 }
 
+TEST(StartUp, TheStatusBarShowsATypedNicknameWhole)
+{
+    // Twelve characters, the most the options dialog lets a user type.
+    for (const char* nickname : {"Maximilian_K", "christoph_42", "anna-lena_b."}) {
+        SCOPED_TRACE(nickname);
+        LoopbackHub hub;
+        TestUser user(hub, QStringLiteral("pc"), {},
+                      QStringLiteral("[Common]\nNickname=") + QString::fromUtf8(nickname) + u'\n');
+        settle(hub);
+        auto* panel = user.find<QLabel>(QStringLiteral("StatCompPanel1"));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->text(), QString::fromUtf8(nickname));
+        const QMargins margins = panel->contentsMargins();
+        const int needed = QFontMetrics(panel->font()).horizontalAdvance(panel->text()) +
+                           margins.left() + margins.right() + 2 * panel->frameWidth();
+        EXPECT_GE(panel->width(), needed);
+    }
+}
+
 TEST(StartUp, TheStatusBarShowsTheNicknameAsItIsWritten)
 {
     // Nicknames are plain text; none is taken for markup.
@@ -506,4 +525,12 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     settle(hub);
     EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
     EXPECT_TRUE(second.peers().isEmpty()); // it hears nothing
+
+    // Closing the copy that cannot receive leaves the user online.
+    hub.clearTraffic();
+    second.main().Exit1->trigger();
+    settle(hub);
+    EXPECT_TRUE(second.finished);
+    EXPECT_EQ(clearTexts(hub), QStringList{});
+    EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
 }

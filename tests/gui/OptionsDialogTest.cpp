@@ -383,6 +383,18 @@ TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame)
     EXPECT_TRUE(dockedRight(main));
 }
 
+TEST(OptionsDialogControls, ADockedMainWindowDraggedAwayGoesBackToItsEdge)
+{
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    settle(hub);
+    ASSERT_TRUE(dockedRight(main));
+    main.move(40, 30);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dockedRight(main)) << main.pos().x() << "," << main.pos().y();
+}
+
 TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown)
 {
     LoopbackHub hub;

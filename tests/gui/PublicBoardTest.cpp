@@ -187,10 +187,11 @@ TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
     TrackBar* slider = ann.app().FrmPublic().TrackBar1;
     EXPECT_EQ(slider->sliderVisible(), GetParam().thumb);
 
-    // Without translucency the slider still moves, and nothing else changes.
+    // Without translucency the slider still moves, and nothing else changes;
+    // with it, the board takes the slider's opacity.
     slider->setValue(100);
     EXPECT_EQ(slider->value(), 100);
-    EXPECT_EQ(ann.app().FrmPublic().windowOpacity(), 1.0);
+    EXPECT_EQ(ann.app().FrmPublic().windowOpacity(), GetParam().thumb ? 100 / 255.0 : 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PublicBoard, OpacitySlider,
@@ -296,6 +297,28 @@ TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
     EXPECT_EQ(board->frameGeometry().topLeft(), workArea(board).topLeft());
     board->resize(600, 150);
     EXPECT_EQ(board->width(), 600);
+}
+
+TEST_F(Board, ADockedBoardDraggedAwayGoesBackToItsEdgeAFloatingOneStays)
+{
+    ann.main().CmdChatPublicClick();
+    const QRect area = workArea(board);
+
+    choosePlacement(board, 1); // bottom
+    board->move(120, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outerFrame(board).bottom(), area.bottom());
+    EXPECT_EQ(outerFrame(board).left(), area.left());
+
+    choosePlacement(board, 0); // top
+    board->move(80, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outerFrame(board).topLeft(), area.topLeft());
+
+    choosePlacement(board, 2); // Floating
+    board->move(80, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board->pos(), QPoint(80, 300));
 }
 
 TEST_F(Board, LeavingFullScreenRestoresTheFrameButNeitherTheStateNorOnTop)

@@ -3,9 +3,11 @@
 
 #include "platform/HostInfo.h"
 
+#include <QMap>
+
 namespace tolvex::test {
 
-/// A host with a given name and address list.
+/// A host with a given name, address list and routes.
 class FakeHostInfo final : public HostInfo {
 public:
     explicit FakeHostInfo(QString computer = QStringLiteral("host"), QStringList ipv4 = {})
@@ -14,9 +16,15 @@ public:
     }
     QString computerName() const override { return name; }
     QStringList ipv4Addresses() const override { return addresses; }
+    QString localAddressToward(const QHostAddress& peer) const override
+    {
+        return routes.value(peer.toString());
+    }
 
     QString name;
     QStringList addresses;
+    /// The own address on the way to a peer's address; none for the others.
+    QMap<QString, QString> routes;
 };
 
 } // namespace tolvex::test

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tolvex::test {
@@ -19,6 +20,8 @@ public:
         /// no window.
         QString window;
         int alpha;
+        /// Whether the window was on the screen when it changed.
+        bool shown = false;
 
         friend bool operator==(const Change&, const Change&) = default;
     };
@@ -29,7 +32,7 @@ public:
         QString name;
         if (window)
             name = window->objectName().isEmpty() ? window->windowTitle() : window->objectName();
-        changes << Change{name, alpha};
+        changes << Change{name, alpha, window && window->isVisible()};
         if (refuse)
             throw std::runtime_error("the window system refused the opacity");
         m_real.setOpacity(window, alpha);
@@ -44,6 +47,14 @@ public:
                 alphas << change.alpha;
         }
         return alphas;
+    }
+
+    /// Whether every change of the window's opacity came while it was shown.
+    bool shownAtEveryChange(const QString& window) const
+    {
+        return std::all_of(changes.cbegin(), changes.cend(), [&](const Change& change) {
+            return change.window != window || change.shown;
+        });
     }
 
     QList<Change> changes;

@@ -17,7 +17,7 @@
 namespace tolvex::test {
 
 TestUser::TestUser(LoopbackHub& hub, const QString& computerName, const QString& hostName,
-                   const QString& settingsText, FakeSystemVersion version)
+                   const QString& settingsText, FakeSystemVersion version, const Setup& setup)
     : host(computerName, {QStringLiteral("10.213.0.7")}), systemVersion(version)
 {
     settingsFile = settingsFolder.filePath(QStringLiteral("tolvex.ini"));
@@ -43,8 +43,12 @@ TestUser::TestUser(LoopbackHub& hub, const QString& computerName, const QString&
     m_platform.mediaPlayer = &mediaPlayer;
     m_platform.beeper = &beeper;
     m_platform.urlOpener = &urlOpener;
+    if (setup.platform)
+        setup.platform(m_platform);
     m_app = std::make_unique<TolvexApp>(m_platform);
     QObject::connect(m_app.get(), &TolvexApp::finished, [this] { finished = true; });
+    if (setup.beforeStart)
+        setup.beforeStart(*m_app);
     m_app->start();
 }
 

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class QAbstractItemView;
@@ -33,11 +34,20 @@ namespace tolvex::test {
 /// of the program with scripted dialogs, its own settings file and a fake host.
 class TestUser {
 public:
+    /// What a test may change in a copy before it starts.
+    struct Setup {
+        /// Swaps in other parts of the platform (a real media player, say).
+        std::function<void(Platform&)> platform;
+        /// Runs once the forms exist, before the main window is shown.
+        std::function<void(TolvexApp&)> beforeStart;
+    };
+
     /// Starts the copy; `host` names the machine (two users on one host share
     /// the listening port); `version` is the system it believes it runs on.
     /// Does not run the event loop.
     TestUser(LoopbackHub& hub, const QString& computerName, const QString& host = {},
-             const QString& settingsText = {}, FakeSystemVersion version = {});
+             const QString& settingsText = {}, FakeSystemVersion version = {},
+             const Setup& setup = {});
     ~TestUser();
 
     TolvexApp& app() { return *m_app; }

@@ -93,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"online", "--busy", "\xff"}, "tolvex-cli: the busy text is not valid UTF-8"},
     UsageCase{{"doctor", "now"}, "tolvex-cli: doctor takes no arguments, but got 'now'"},
     UsageCase{{"--nick", "ann", "doctor"}, "tolvex-cli: doctor does not take the option '--nick'"},
-    UsageCase{{"doctor", "--away"}, "tolvex-cli: doctor does not take the option '--away'"}
+    UsageCase{{"doctor", "--away"}, "tolvex-cli: doctor does not take the option '--away'"},
+    UsageCase{{"listen", "--share", "/srv"}, "tolvex-cli: listen does not take the option '--share'"},
+    UsageCase{{"online", "--share"}, "tolvex-cli: option '--share' needs a value"},
+    UsageCase{{"online", "--share="}, "tolvex-cli: --share needs a folder"},
+    UsageCase{{"online", "--port", "8080"}, "tolvex-cli: '--port' goes with --share"},
+    UsageCase{{"online", "--index"}, "tolvex-cli: '--index' goes with --share"},
+    UsageCase{{"online", "--share", "/srv", "--port", "http"}, "tolvex-cli: --port needs a port number from 0 to 65535, not 'http'"},
+    UsageCase{{"online", "--share", "/srv", "--port", "65536"}, "tolvex-cli: --port needs a port number from 0 to 65535, not '65536'"},
+    UsageCase{{"online", "--share", "/srv", "--port", "-1"}, "tolvex-cli: --port needs a port number from 0 to 65535, not '-1'"},
+    UsageCase{{"online", "--share", "/srv", "--port", " 80"}, "tolvex-cli: --port needs a port number from 0 to 65535, not ' 80'"},
+    UsageCase{{"online", "--share", "/srv", "--index=yes"}, "tolvex-cli: option '--index' takes no value"}
 ));
 // clang-format on
 
@@ -149,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"listen", "--json", "--seconds", "0"}, make(Command::Listen, [](auto& i) { i.json = true; i.milliseconds = 0; })},
     ParseCase{{"online", "--away", "--busy", "brb: lunch", "--seconds", "1.25"}, make(Command::Online, [](auto& i) { i.away = true; i.busyText = "brb: lunch"; i.milliseconds = 1250; })},
     ParseCase{{"online", "--busy="}, make(Command::Online, [](auto& i) { i.busyText = ""; })},
+    ParseCase{{"online", "--share", "/srv/share"}, make(Command::Online, [](auto& i) { i.shareFolder = "/srv/share"; })},
+    ParseCase{{"online", "--port=8080", "--index", "--share=caf\xc3\xa9 d"}, make(Command::Online, [](auto& i) { i.shareFolder = "café d"; i.webPort = "8080"; i.writeIndex = true; })},
+    ParseCase{{"online", "--share", "s", "--port", "0"}, make(Command::Online, [](auto& i) { i.shareFolder = "s"; i.webPort = "0"; })},
     ParseCase{{"--help"}, make(Command::Help)},
     ParseCase{{"-h"}, make(Command::Help)},
     ParseCase{{"help"}, make(Command::Help)},

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Minimising the program where the desktop has no notification area, under a
+// real window manager: the main window, elsewhere a tool window that no task
+// list shows, has an entry there, and the program comes back when the user
+// activates that entry.
+#include "DesktopServices.h"
+#include "EventLoop.h"
+#include "TestUser.h"
+
+#include "LoopbackHub.h"
+#include "app/FrmMain.h"
+#include "conversations/FrmPublic.h"
+#include "desktop/TrayIcon.h"
+#include "platform/QtTrayShell.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+namespace {
+
+QStringList typeOf(const QWidget& window)
+{
+    return X11Probe::atomNames(window.winId(), "_NET_WM_WINDOW_TYPE");
+}
+
+/// What a task list goes by: the window manager lists the window among its
+/// clients, and it is neither transient for another window nor asks to be
+/// left out.
+bool inTaskList(const QWidget& window)
+{
+    return X11Probe::windows(X11Probe::rootWindow(), "_NET_CLIENT_LIST").contains(window.winId()) &&
+           X11Probe::windows(window.winId(), "WM_TRANSIENT_FOR").isEmpty() &&
+           !X11Probe::atomNames(window.winId(), "_NET_WM_STATE")
+                .contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")) &&
+           typeOf(window).value(0) == QLatin1String("_NET_WM_WINDOW_TYPE_NORMAL");
+}
+
+bool hiddenByWindowManager(const QWidget& window)
+{
+    return X11Probe::atomNames(window.winId(), "_NET_WM_STATE")
+        .contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
+}
+
+} // namespace
+
+TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInTheTaskList)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (on_virtual_display.sh)";
+    LoopbackHub hub;
+    TestUser::Setup setup;
+    // The real notification area, which this display does not have.
+    setup.platform = [](Platform& platform) {
+        platform.createTrayShell = [] { return std::make_unique<QtTrayShell>(); };
+    };
+    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
+    settle(hub);
+    TFrmMain& main = ann.main();
+    TFrmPublic& board = ann.app().FrmPublic();
+    EXPECT_FALSE(main.TrayIcon1->InNotificationArea());
+    main.CmdChatPublic->trigger();
+    ASSERT_TRUE(waitUntil([&] { return inTaskList(main); }))
+        << typeOf(main).join(u' ').toStdString();
+    // Both windows are the window manager's before the user minimises them.
+    ASSERT_TRUE(waitUntil([&] {
+        return X11Probe::windows(X11Probe::rootWindow(), "_NET_CLIENT_LIST")
+            .contains(board.winId());
+    }));
+
+    main.Minimize1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }));
+    EXPECT_TRUE(inTaskList(main));
+    EXPECT_TRUE(board.isMinimized());
+
+    // The user clicks the entry: the board, which has none, comes back too.
+    X11Probe::askToActivate(main.winId());
+    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(main) && !main.isMinimized(); }));
+    EXPECT_TRUE(waitUntil([&] { return board.isVisible() && !board.isMinimized(); }));
+    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(board); }));
+}
