@@ -73,6 +73,10 @@ cpu_ns() {
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
+# The highest RSS since the process started or since "5" was written to its
+# clear_refs.
+peak_rss_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+
 # Datagrams the kernel handed to sockets in the process's network namespace,
 # and those it dropped for want of room in a receive buffer.
 udp_counters() { # pid -> "in rcvbuf-errors"

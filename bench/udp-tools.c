@@ -8,7 +8,7 @@
 //       writes it as one line to stdout with one write() call.
 //   udp-tools blast ADDRESS PORT RATE COUNT TEXT [TEXT...]
 //       Sends COUNT datagrams to ADDRESS:PORT (a host of the private subnet),
-//       RATE per second, paced by the clock. Datagram n carries the clear text
+//       RATE per second, paced by the clock; RATE 0 sends as fast as it can. Datagram n carries the clear text
 //       TEXT[n % number of texts], scrambled, with every "{n}" replaced by n,
 //       "{n/D}" by n / D, "{n%K}" by n modulo K and "{n/D%K}" by both.
 //   udp-tools ask ADDRESS PORT NICK SECONDS INTERVAL_MS
@@ -150,8 +150,8 @@ static int blast(int argc, char** argv)
     const double start = now();
     unsigned long failed = 0;
     for (unsigned long n = 0; n < count; ++n) {
-        const double due = start + (double)n / rate;
-        const double wait = due - now();
+        const double due = rate > 0 ? start + (double)n / rate : 0;
+        const double wait = rate > 0 ? due - now() : 0;
         if (wait > 0) {
             struct timespec pause = {(time_t)wait, (long)((wait - (double)(time_t)wait) * 1e9)};
             nanosleep(&pause, NULL);
