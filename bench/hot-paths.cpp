@@ -2,8 +2,9 @@
 //
 // The hot paths of receiving, one by one: scrambling, reading a datagram into
 // an event, the lines tolvex-cli prints, the peer directory's operations at 10,
-// 1,000 and 10,000 peers (alone and with the peer list's view attached), and a
-// line appended to a transcript nobody sees.
+// 1,000 and 10,000 peers (alone and with the peer list's view attached), a
+// state change shown in the peer list turn by turn (with the pixels it
+// repaints), and a line appended to a transcript.
 //
 //   build/bench/tolvex-hot-paths [--benchmark_filter=REGEX]
 //
@@ -22,6 +23,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -244,6 +246,44 @@ void BM_NickOfNobody(benchmark::State& state)
     });
 }
 DIRECTORY_BENCHMARK(BM_NickOfNobody);
+
+/// Counts what the peer list's viewport paints.
+class PaintCounter final : public QObject {
+public:
+    double area = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QRect rect = static_cast<QPaintEvent*>(event)->rect();
+            area += double(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
+void BM_ChangeShownPerTurn(benchmark::State& state)
+{
+    // What the desktop program does for a state change that comes alone: the
+    // change, then a turn of the event loop in which the shown list repaints.
+    const int size = static_cast<int>(state.range(0));
+    Directory peers(size, true);
+    peers.view->resize(152, 400);
+    peers.view->show();
+    QCoreApplication::processEvents();
+    PaintCounter painted;
+    peers.view->viewport()->installEventFilter(&painted);
+    int i = 0;
+    for (auto _ : state) {
+        peers.directory.join(i % 2 ? QStringLiteral("1") : QStringLiteral("0"),
+                             nickNumber(i / 2 % size));
+        ++i;
+        QCoreApplication::processEvents();
+    }
+    state.counters["painted_px"] = benchmark::Counter(painted.area / std::max(i, 1));
+}
+BENCHMARK(BM_ChangeShownPerTurn)->Arg(10)->Arg(1000)->Arg(10000)->ArgName("peers");
 
 // --- transcripts --------------------------------------------------------------
 
