@@ -2,6 +2,7 @@
 #include "FrmMain.h"
 
 #include "ApplicationEvents.h"
+#include "BoardUserList.h"
 #include "ConversationRouter.h"
 #include "PeerDirectory.h"
 #include "PeerListView.h"
@@ -26,6 +27,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +126,7 @@ TFrmMain::TFrmMain(TolvexApp& app)
     });
 
     m_peers = new PeerDirectory(this);
+    m_boardUsers = new BoardUserList(*m_peers, this);
     buildMenu();
     buildPages();
     buildStatusBar();
@@ -643,20 +646,14 @@ void TFrmMain::LstNetworkInsert()
 
 void TFrmMain::LstNetworkChange()
 {
-    // The board's user list follows, once per turn of the event loop however
-    // many items changed in it.
-    if (m_destroying || m_boardUsersPending)
+    // The board's user list follows; it is made anew once somebody looks at
+    // it, however many items changed meanwhile.
+    if (m_destroying)
         return;
-    m_boardUsersPending = true;
-    QMetaObject::invokeMethod(this, m_app.guard([this] { showBoardUsers(); }),
-                              Qt::QueuedConnection);
-}
-
-void TFrmMain::showBoardUsers()
-{
-    m_boardUsersPending = false;
-    if (!m_destroying)
-        m_app.FrmPublic().showUsers(m_peers->present());
+    QListView* users = m_app.FrmPublic().lstusers;
+    if (users->model() != m_boardUsers)
+        users->setModel(m_boardUsers);
+    m_boardUsers->itemsChanged();
 }
 
 void TFrmMain::LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const

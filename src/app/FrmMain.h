@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace tolvex {
 
+class BoardUserList;
 class ConversationRouter;
 class ImageList;
 class PeerDirectory;
@@ -173,7 +174,6 @@ private:
     void FormDestroy();
     void LstNetworkInsert();
     void LstNetworkChange();
-    void showBoardUsers();
     void attachHandlers();
     void buildWebShare();
     void applyPlacement();
@@ -181,6 +181,8 @@ private:
 
     TolvexApp& m_app;
     PeerDirectory* m_peers = nullptr;
+    /// What the board's user list shows.
+    BoardUserList* m_boardUsers = nullptr;
     ConversationRouter* m_conversations = nullptr;
     WebShare* m_webShare = nullptr;
     Responder m_responder;
@@ -194,7 +196,6 @@ private:
     bool m_destroying = false;
     /// The window has closed: the program is ending.
     bool m_closed = false;
-    bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
 };

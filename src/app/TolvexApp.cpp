@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TolvexApp.h"
 
+#include "ConversationRouter.h"
 #include "FrmMain.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
@@ -111,7 +112,8 @@ void TolvexApp::start()
 QList<QWidget*> TolvexApp::shownWindows() const
 {
     QList<QWidget*> windows{m_main.get(), m_public.get()};
-    for (TFrmChat* chat : m_main->ChatWindows())
+    // A conversation whose window was never made has never been shown.
+    for (TFrmChat* chat : m_main->conversations().madeWindows())
         windows << chat;
     windows.removeIf([](const QWidget* window) { return !window || !window->isVisible(); });
     return windows;
