@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStringListModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -212,8 +211,6 @@ void TFrmPublic::buildPanel()
             m_app.guard([this] { txtpublicChange(); }));
 
     lstusers = named(new PlainListView(UserListItemHeight, Panel1), "lstusers");
-    m_users = new QStringListModel(lstusers);
-    lstusers->setModel(m_users);
     lstusers->setFont(formFont(11));
     lstusers->setFixedWidth(UserListWidth);
     lstusers->setFrameShape(QFrame::NoFrame);
@@ -248,11 +245,6 @@ void TFrmPublic::FormCreate()
 void TFrmPublic::appendLine(const QString& line)
 {
     txtpublic->appendLine(line);
-}
-
-void TFrmPublic::showUsers(const QStringList& nicks)
-{
-    m_users->setStringList(nicks);
 }
 
 bool TFrmPublic::widthLocked() const
