@@ -12,8 +12,18 @@
 #include "platform/Notifier.h"
 
 #include <QListWidget>
+#include <QScreen>
 
 namespace tolvex {
+
+namespace {
+
+/// How far down and to the right each new conversation window opens from
+/// the one before, and what its frame is reckoned to add to its size.
+constexpr int CascadeStep = 24;
+constexpr int CascadeFrameAllowance = 32;
+
+} // namespace
 
 ConversationRouter::ConversationRouter(TolvexApp& app, QWidget& owner, PeerDirectory& peers,
                                        QListWidget& queries)
@@ -201,8 +211,31 @@ void ConversationRouter::append(Conversation& conversation, const QString& line)
         conversation.lines.removeFirst();
 }
 
+void ConversationRouter::placeNewWindow(TFrmChat* window)
+{
+    // The first window opens in the middle of the screen, as each window is
+    // made; each one shown after it opens a step down and to the right of
+    // the one before, so that none hides another. One that would not lie
+    // whole in the work area starts again at its top left corner.
+    if (m_lastPlaced) {
+        const QScreen* screen = window->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        QPoint at = *m_lastPlaced + QPoint(CascadeStep, CascadeStep);
+        const QRect framed(at,
+                           window->size() + QSize(CascadeFrameAllowance, CascadeFrameAllowance));
+        if (area.isValid() && !area.contains(framed))
+            at = area.topLeft();
+        window->move(at);
+    }
+    m_lastPlaced = window->pos();
+}
+
 void ConversationRouter::showWindow(TFrmChat* window)
 {
+    if (!window->isVisible() && !m_placed.contains(window)) {
+        m_placed.insert(window);
+        placeNewWindow(window);
+    }
     if (window->isMinimized())
         window->showNormal();
     else

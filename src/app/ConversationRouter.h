@@ -4,10 +4,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QListWidget;
@@ -93,6 +96,8 @@ private:
     TFrmChat* windowOf(Conversation& conversation);
     void append(Conversation& conversation, const QString& line);
     void showWindow(TFrmChat* window);
+    /// Places a window about to be shown for the first time.
+    void placeNewWindow(TFrmChat* window);
     void notifyHiddenMessage(const QString& source, const QString& content);
 
     TolvexApp& m_app;
@@ -104,6 +109,9 @@ private:
     QList<TFrmChat*> m_windows;
     /// Conversations by their partner's addressee key, in order of creation.
     QHash<QString, QList<Conversation*>> m_byPartner;
+    /// The windows placed when first shown, and where the last one went.
+    QSet<const TFrmChat*> m_placed;
+    std::optional<QPoint> m_lastPlaced;
     /// Query entries by their exact text.
     QHash<QString, QList<QListWidgetItem*>> m_queryEntries;
     std::unique_ptr<NicknameCollation> m_collation;

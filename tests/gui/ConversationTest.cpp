@@ -624,3 +624,45 @@ TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase)
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"ann", "Bea", "cid", "Dee"}));
     EXPECT_EQ(windows(bob), (QStringList{"cid:hidden", "Dee:hidden", "ann:hidden", "Bea:hidden"}));
 }
+
+TEST(ConversationWindow, EachNewOneOpensAStepFromTheLastAndStaysOnTheScreen)
+{
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    // Enough partners that the step runs off the work area and starts over.
+    QStringList partners;
+    for (int i = 0; i < 24; ++i) {
+        const QString partner = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        partners << partner;
+        injectMessage(hub, partner, QStringLiteral("ann"), QStringLiteral("hi"));
+    }
+    ann.main().PrivateChats1Click();
+    for (const QString& partner : std::as_const(partners))
+        doubleClickEntry(ann.main().LstChats, partner);
+    const QList<TFrmChat*> shown = ann.main().ChatWindows();
+    ASSERT_EQ(shown.size(), partners.size());
+
+    const QRect available = shown.first()->screen()->availableGeometry();
+    // The first in the middle, as ever.
+    EXPECT_LE((shown.first()->frameGeometry().center() - available.center()).manhattanLength(), 8);
+    int startedOver = 0;
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->PeerNick.toStdString());
+        const QPoint step = shown[i]->pos() - shown[i - 1]->pos();
+        EXPECT_TRUE(available.contains(shown[i]->frameGeometry()));
+        if (step == QPoint(24, 24))
+            continue;
+        ++startedOver;
+        EXPECT_EQ(shown[i]->frameGeometry().topLeft(), available.topLeft());
+    }
+    EXPECT_GE(startedOver, 1);
+
+    // A window shown again keeps its place.
+    TFrmChat* first = shown.first();
+    const QPoint firstPlace = first->pos();
+    first->close();
+    doubleClickEntry(ann.main().LstChats, first->PeerNick);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), firstPlace);
+}
