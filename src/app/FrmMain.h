@@ -99,6 +99,9 @@ public:
     QString statusPanelText(int panel) const;
     /// Shows the nickname in force in status panel 1.
     void showOwnNickname();
+    /// Shows the user's own state (online, away, offline) beside the
+    /// nickname in the status bar.
+    void showOwnState();
 
     // Handlers of the messaging component.
     void ncq1Started();
@@ -189,6 +192,8 @@ private:
     EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
+    /// The user's own state at a glance, beside the nickname.
+    QLabel* m_ownState = nullptr;
     QMenu* m_peerPopup = nullptr;
     int m_clientWidth = 0;
     bool m_placedOnce = false;

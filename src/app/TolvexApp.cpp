@@ -75,10 +75,14 @@ void TolvexApp::wireForms()
     // the shared resources form.
     main.SharedResourcesCreated();
 
-    // The tray menu's status items show the session as the main window's do.
+    // The tray menu's status items show the session as the main window's do,
+    // from the start.
+    stuff.Online1->setChecked(m_session.online());
+    stuff.Away1->setChecked(m_session.awayChosen());
     connect(&m_session, &Session::onlineChanged, stuff.Online1, &QAction::setChecked);
     connect(&m_session, &Session::awayChosenChanged, stuff.Online1,
             [&stuff](bool awayChosen) { stuff.Online1->setVisible(!awayChosen); });
+    connect(&m_session, &Session::awayChosenChanged, stuff.Away1, &QAction::setChecked);
 
     // A flood halt anywhere refuses the peer list's "send a message" until
     // the first halt ends.
