@@ -8,11 +8,22 @@
 #include "conversations/FrmChat.h"
 #include "conversations/NotificationText.h"
 #include "conversations/TranscriptLines.h"
+#include "conversations/TranscriptView.h"
 #include "platform/Notifier.h"
 
 #include <QListWidget>
+#include <QScreen>
 
 namespace tolvex {
+
+namespace {
+
+/// How far down and to the right each new conversation window opens from
+/// the one before, and what its frame is reckoned to add to its size.
+constexpr int CascadeStep = 24;
+constexpr int CascadeFrameAllowance = 32;
+
+} // namespace
 
 ConversationRouter::ConversationRouter(TolvexApp& app, QWidget& owner, PeerDirectory& peers,
                                        QListWidget& queries)
@@ -23,27 +34,52 @@ ConversationRouter::ConversationRouter(TolvexApp& app, QWidget& owner, PeerDirec
 
 ConversationRouter::~ConversationRouter() = default;
 
-TFrmChat* ConversationRouter::windowFor(const QString& nick) const
+const QList<TFrmChat*>& ConversationRouter::windows()
 {
-    const auto found = m_windowsByPartner.constFind(addresseeKey(nick));
-    return found == m_windowsByPartner.cend() ? nullptr : found->first();
+    if (m_windows.size() != qsizetype(m_conversations.size())) {
+        m_windows.clear();
+        for (const auto& conversation : m_conversations)
+            m_windows << windowOf(*conversation);
+    }
+    return m_windows;
+}
+
+QList<TFrmChat*> ConversationRouter::madeWindows() const
+{
+    QList<TFrmChat*> made;
+    for (const auto& conversation : m_conversations) {
+        if (conversation->window)
+            made << conversation->window;
+    }
+    return made;
+}
+
+TFrmChat* ConversationRouter::windowFor(const QString& nick)
+{
+    Conversation* conversation = conversationFor(nick);
+    return conversation ? windowOf(*conversation) : nullptr;
+}
+
+ConversationRouter::Conversation* ConversationRouter::conversationFor(const QString& nick) const
+{
+    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    return found == m_byPartner.cend() ? nullptr : found->first();
 }
 
 void ConversationRouter::route(const QString& source, const QString& content)
 {
     const QString line = transcript::message(source, content);
-    if (TFrmChat* window = windowFor(source)) {
-        window->appendLine(line);
-        if (window->isVisible())
+    if (Conversation* conversation = conversationFor(source)) {
+        append(*conversation, line);
+        if (conversation->window && conversation->window->isVisible())
             return;
         m_peers.markUnread(source);
         notifyHiddenMessage(source, content);
         return;
     }
-    // A new partner: the window waits hidden; the unread mark and the query
-    // list tell the user it is there.
-    TFrmChat* window = createWindow(source);
-    window->appendLine(line);
+    // A new partner: the conversation waits hidden; the unread mark and the
+    // query list tell the user it is there.
+    append(startConversation(source), line);
     addQueryEntry(source);
     m_peers.markUnread(source);
     notifyHiddenMessage(source, content);
@@ -52,45 +88,48 @@ void ConversationRouter::route(const QString& source, const QString& content)
 void ConversationRouter::openFromPeerList(int row)
 {
     const QString nick = m_peers.nickAt(row);
-    if (TFrmChat* window = windowFor(nick)) {
+    if (Conversation* conversation = conversationFor(nick)) {
         m_peers.setState(row, StateOnline);
-        showWindow(window);
+        showWindow(windowOf(*conversation));
         return;
     }
-    showWindow(createWindow(nick));
+    showWindow(windowOf(startConversation(nick)));
     addQueryEntry(nick);
 }
 
 void ConversationRouter::openFromQueries(const QString& nick)
 {
-    const auto found = m_windowsByPartner.constFind(addresseeKey(nick));
-    if (found == m_windowsByPartner.cend())
+    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    if (found == m_byPartner.cend())
         return;
-    const QList<TFrmChat*> windows = *found;
-    for (TFrmChat* window : windows)
-        showWindow(window);
+    const QList<Conversation*> conversations = *found;
+    for (Conversation* conversation : conversations)
+        showWindow(windowOf(*conversation));
 }
 
 void ConversationRouter::rename(const QString& oldNick, const QString& newNick)
 {
     const QString oldKey = addresseeKey(oldNick);
     const QString newKey = addresseeKey(newNick);
-    if (const auto found = m_windowsByPartner.constFind(oldKey);
-        found != m_windowsByPartner.cend()) {
-        const QList<TFrmChat*> renamed = *found;
-        for (TFrmChat* window : renamed) {
-            window->appendLine(transcript::handleChanged(oldNick, newNick));
-            window->setWindowTitle(privateWindowCaption(newNick));
-            window->PeerNick = newNick;
+    if (const auto found = m_byPartner.constFind(oldKey); found != m_byPartner.cend()) {
+        const QList<Conversation*> renamed = *found;
+        for (Conversation* conversation : renamed) {
+            append(*conversation, transcript::handleChanged(oldNick, newNick));
+            conversation->partner = newNick;
+            if (TFrmChat* window = conversation->window) {
+                window->setWindowTitle(privateWindowCaption(newNick));
+                window->PeerNick = newNick;
+            }
         }
         if (newKey != oldKey) {
-            // The renamed windows join the new partner's in order of creation.
-            m_windowsByPartner.remove(oldKey);
-            QList<TFrmChat*>& partners = m_windowsByPartner[newKey];
+            // The renamed conversations join the new partner's in order of
+            // creation.
+            m_byPartner.remove(oldKey);
+            QList<Conversation*>& partners = m_byPartner[newKey];
             partners += renamed;
-            std::sort(partners.begin(), partners.end(), [this](TFrmChat* a, TFrmChat* b) {
-                return m_windows.indexOf(a) < m_windows.indexOf(b);
-            });
+            std::sort(
+                partners.begin(), partners.end(),
+                [](const Conversation* a, const Conversation* b) { return a->number < b->number; });
         }
     }
 
@@ -127,27 +166,76 @@ void ConversationRouter::addQueryEntry(const QString& nick)
 
 void ConversationRouter::destroyWindows()
 {
-    const QList<TFrmChat*> windows = std::exchange(m_windows, {});
-    m_windowsByPartner.clear();
-    for (TFrmChat* window : windows)
-        delete window;
+    const auto conversations = std::exchange(m_conversations, {});
+    m_windows.clear();
+    m_byPartner.clear();
+    for (const auto& conversation : conversations)
+        delete conversation->window;
 }
 
-TFrmChat* ConversationRouter::createWindow(const QString& nick)
+ConversationRouter::Conversation& ConversationRouter::startConversation(const QString& nick)
 {
+    auto conversation = std::make_unique<Conversation>();
+    conversation->number = static_cast<int>(m_conversations.size()) + 1;
+    conversation->partner = nick;
+    m_byPartner[addresseeKey(nick)].append(conversation.get());
+    m_conversations.push_back(std::move(conversation));
+    return *m_conversations.back();
+}
+
+TFrmChat* ConversationRouter::windowOf(Conversation& conversation)
+{
+    if (conversation.window)
+        return conversation.window;
     auto* window = new TFrmChat(m_app, &m_owner);
-    m_windows.append(window);
-    m_windowsByPartner[addresseeKey(nick)].append(window);
-    window->PeerNick = nick;
-    window->setWindowTitle(privateWindowCaption(nick));
-    // Named by the order it was made in; the native window is made only
-    // when the window is first shown.
-    window->setObjectName(QStringLiteral("query") + QString::number(++m_windowsMade));
+    window->PeerNick = conversation.partner;
+    window->setWindowTitle(privateWindowCaption(conversation.partner));
+    // Named by the order the conversation began in; the native window is made
+    // only when the window is first shown.
+    window->setObjectName(QStringLiteral("query") + QString::number(conversation.number));
+    for (const QString& line : std::exchange(conversation.lines, {}))
+        window->appendLine(line);
+    conversation.window = window;
     return window;
+}
+
+void ConversationRouter::append(Conversation& conversation, const QString& line)
+{
+    if (conversation.window) {
+        conversation.window->appendLine(line);
+        return;
+    }
+    // Kept as the window's transcript would keep them.
+    conversation.lines << line;
+    if (conversation.lines.size() > TranscriptView::MaxLines)
+        conversation.lines.removeFirst();
+}
+
+void ConversationRouter::placeNewWindow(TFrmChat* window)
+{
+    // The first window opens in the middle of the screen, as each window is
+    // made; each one shown after it opens a step down and to the right of
+    // the one before, so that none hides another. One that would not lie
+    // whole in the work area starts again at its top left corner.
+    if (m_lastPlaced) {
+        const QScreen* screen = window->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        QPoint at = *m_lastPlaced + QPoint(CascadeStep, CascadeStep);
+        const QRect framed(at,
+                           window->size() + QSize(CascadeFrameAllowance, CascadeFrameAllowance));
+        if (area.isValid() && !area.contains(framed))
+            at = area.topLeft();
+        window->move(at);
+    }
+    m_lastPlaced = window->pos();
 }
 
 void ConversationRouter::showWindow(TFrmChat* window)
 {
+    if (!window->isVisible() && !m_placed.contains(window)) {
+        m_placed.insert(window);
+        placeNewWindow(window);
+    }
     if (window->isMinimized())
         window->showNormal();
     else

@@ -4,9 +4,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QListWidget;
 class QListWidgetItem;
@@ -27,17 +32,29 @@ class TolvexApp;
 /// (letter case ignored), the first made winning; a query entry by its exact
 /// text. Both are indexed, so a message from the ten-thousandth partner costs
 /// what one from the first does.
+///
+/// A conversation whose window has never been shown costs little: the window
+/// itself, with its transcript and input line, is made the first time it is
+/// shown or asked for; until then the conversation keeps its partner and its
+/// lines. So anybody writing under ten thousand made-up names costs ten
+/// thousand short records, not ten thousand windows.
 class ConversationRouter : public QObject {
     Q_OBJECT
 public:
     ConversationRouter(TolvexApp& app, QWidget& owner, PeerDirectory& peers, QListWidget& queries);
     ~ConversationRouter() override;
 
-    /// Every conversation window, in order of creation.
-    const QList<TFrmChat*>& windows() const { return m_windows; }
+    /// Every conversation window, in order of creation; windows not made yet
+    /// are made now.
+    const QList<TFrmChat*>& windows();
 
-    /// The first window whose partner matches the nickname, or none.
-    TFrmChat* windowFor(const QString& nick) const;
+    /// The windows made so far, in order of creation: every window that has
+    /// ever been shown is among them.
+    QList<TFrmChat*> madeWindows() const;
+
+    /// The window of the first conversation whose partner matches the
+    /// nickname (made now when it was not), or none.
+    TFrmChat* windowFor(const QString& nick);
 
     /// An incoming private line for this user: into the partner's window
     /// (made hidden when there is none, with a query entry); a hidden window
@@ -64,21 +81,40 @@ public:
     void destroyWindows();
 
 private:
-    TFrmChat* createWindow(const QString& nick);
+    /// One partner's conversation.
+    struct Conversation {
+        /// In order of creation, from 1; the window is named "query" + number.
+        int number = 0;
+        QString partner;
+        /// The transcript, until the window exists.
+        QStringList lines;
+        TFrmChat* window = nullptr;
+    };
+
+    Conversation* conversationFor(const QString& nick) const;
+    Conversation& startConversation(const QString& nick);
+    TFrmChat* windowOf(Conversation& conversation);
+    void append(Conversation& conversation, const QString& line);
     void showWindow(TFrmChat* window);
+    /// Places a window about to be shown for the first time.
+    void placeNewWindow(TFrmChat* window);
     void notifyHiddenMessage(const QString& source, const QString& content);
 
     TolvexApp& m_app;
     QWidget& m_owner;
     PeerDirectory& m_peers;
     QListWidget& m_queries;
+    std::vector<std::unique_ptr<Conversation>> m_conversations;
+    /// Every window, in order of creation, once windows() has made them all.
     QList<TFrmChat*> m_windows;
-    /// Windows by their partner's addressee key, in order of creation.
-    QHash<QString, QList<TFrmChat*>> m_windowsByPartner;
+    /// Conversations by their partner's addressee key, in order of creation.
+    QHash<QString, QList<Conversation*>> m_byPartner;
+    /// The windows placed when first shown, and where the last one went.
+    QSet<const TFrmChat*> m_placed;
+    std::optional<QPoint> m_lastPlaced;
     /// Query entries by their exact text.
     QHash<QString, QList<QListWidgetItem*>> m_queryEntries;
     std::unique_ptr<NicknameCollation> m_collation;
-    int m_windowsMade = 0;
 };
 
 } // namespace tolvex

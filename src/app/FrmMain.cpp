@@ -2,9 +2,11 @@
 #include "FrmMain.h"
 
 #include "ApplicationEvents.h"
+#include "BoardUserList.h"
 #include "ConversationRouter.h"
 #include "PeerDirectory.h"
 #include "PeerListView.h"
+#include "PeerState.h"
 #include "Session.h"
 #include "TolvexApp.h"
 #include "WebShare.h"
@@ -26,6 +28,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +40,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace tolvex {
 
 namespace {
@@ -47,6 +52,10 @@ constexpr int ClientWidth = 152;
 constexpr int TypedNicknameLength = 12;
 // What a status bar puts around and between its panels.
 constexpr int StatusBarMargins = 12;
+/// The square of the own state's picture in the status bar, and the gap
+/// the bar leaves before it.
+constexpr int OwnStateSize = 17;
+constexpr int StatusBarGap = 4;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
 // Busy and error boxes open at once; see showPeerBox.
@@ -124,6 +133,7 @@ TFrmMain::TFrmMain(TolvexApp& app)
     });
 
     m_peers = new PeerDirectory(this);
+    m_boardUsers = new BoardUserList(*m_peers, this);
     buildMenu();
     buildPages();
     buildStatusBar();
@@ -291,6 +301,9 @@ void TFrmMain::buildStatusBar()
     m_panel0 = named(new QLabel(QStringLiteral("9000 Computers"), StatComp), "StatCompPanel0");
     // 85 wide, or wider where the desktop's face needs more for the count.
     m_panel0->setMinimumWidth(85);
+    m_ownState = named(new QLabel(StatComp), "StatCompOwnState");
+    m_ownState->setFixedSize(OwnStateSize, OwnStateSize);
+    m_ownState->setAlignment(Qt::AlignCenter);
     m_panel1 = named(new QLabel(StatComp), "StatCompPanel1");
     // The nickname takes the rest of the bar, 50 or so, and never more.
     m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -305,6 +318,7 @@ void TFrmMain::buildStatusBar()
         panel->setFixedHeight(17);
     }
     StatComp->addWidget(m_panel0);
+    StatComp->addWidget(m_ownState);
     StatComp->addWidget(m_panel1, 1);
 
     // As wide as it was laid out, or wider where the desktop's face needs it
@@ -313,8 +327,8 @@ void TFrmMain::buildStatusBar()
     const int nicknameWidth =
         QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
         panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
-    m_clientWidth =
-        std::max(ClientWidth, m_panel0->minimumWidth() + nicknameWidth + StatusBarMargins);
+    m_clientWidth = std::max(ClientWidth, m_panel0->minimumWidth() + StatusBarGap + OwnStateSize +
+                                              nicknameWidth + StatusBarMargins);
     const int menuHeight = MainMenu1->sizeHint().height();
     resize(m_clientWidth, ClientHeight + menuHeight);
     setResizableFrame(false);
@@ -378,6 +392,26 @@ void TFrmMain::SharedResourcesCreated()
     m_peerPopup = stuff.PopupMenu1;
     TrayIcon1->SetPopupMenu(stuff.traypopup);
     setPeerStateImages(&stuff.ImgNcq);
+    // The own state's picture is one of the peer list's.
+    showOwnState();
+    const Session& session = m_app.session();
+    connect(&session, &Session::onlineChanged, this, &TFrmMain::showOwnState);
+    connect(&session, &Session::awayChosenChanged, this, &TFrmMain::showOwnState);
+}
+
+void TFrmMain::showOwnState()
+{
+    const Session& session = m_app.session();
+    // Away counts whether or not the user is online: its join went out.
+    const PeerState state = session.awayChosen() ? StateAway
+                            : session.online()   ? StateOnline
+                                                 : StateOffline;
+    static const std::array<QString, 3> names = {QStringLiteral("You are offline"),
+                                                 QStringLiteral("You are online"),
+                                                 QStringLiteral("You are away")};
+    m_ownState->setPixmap(m_app.FrmStuff().ImgNcq.icon(state).pixmap(OwnStateSize - 2));
+    m_ownState->setToolTip(names[state]);
+    m_ownState->setAccessibleName(names[state]);
 }
 
 const QList<TFrmChat*>& TFrmMain::ChatWindows() const
@@ -643,20 +677,14 @@ void TFrmMain::LstNetworkInsert()
 
 void TFrmMain::LstNetworkChange()
 {
-    // The board's user list follows, once per turn of the event loop however
-    // many items changed in it.
-    if (m_destroying || m_boardUsersPending)
+    // The board's user list follows; it is made anew once somebody looks at
+    // it, however many items changed meanwhile.
+    if (m_destroying)
         return;
-    m_boardUsersPending = true;
-    QMetaObject::invokeMethod(this, m_app.guard([this] { showBoardUsers(); }),
-                              Qt::QueuedConnection);
-}
-
-void TFrmMain::showBoardUsers()
-{
-    m_boardUsersPending = false;
-    if (!m_destroying)
-        m_app.FrmPublic().showUsers(m_peers->present());
+    QListView* users = m_app.FrmPublic().lstusers;
+    if (users->model() != m_boardUsers)
+        users->setModel(m_boardUsers);
+    m_boardUsers->itemsChanged();
 }
 
 void TFrmMain::LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const

@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace tolvex {
 
+class BoardUserList;
 class ConversationRouter;
 class ImageList;
 class PeerDirectory;
@@ -98,6 +99,9 @@ public:
     QString statusPanelText(int panel) const;
     /// Shows the nickname in force in status panel 1.
     void showOwnNickname();
+    /// Shows the user's own state (online, away, offline) beside the
+    /// nickname in the status bar.
+    void showOwnState();
 
     // Handlers of the messaging component.
     void ncq1Started();
@@ -173,7 +177,6 @@ private:
     void FormDestroy();
     void LstNetworkInsert();
     void LstNetworkChange();
-    void showBoardUsers();
     void attachHandlers();
     void buildWebShare();
     void applyPlacement();
@@ -181,12 +184,16 @@ private:
 
     TolvexApp& m_app;
     PeerDirectory* m_peers = nullptr;
+    /// What the board's user list shows.
+    BoardUserList* m_boardUsers = nullptr;
     ConversationRouter* m_conversations = nullptr;
     WebShare* m_webShare = nullptr;
     Responder m_responder;
     EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;
+    /// The user's own state at a glance, beside the nickname.
+    QLabel* m_ownState = nullptr;
     QMenu* m_peerPopup = nullptr;
     int m_clientWidth = 0;
     bool m_placedOnce = false;
@@ -194,7 +201,6 @@ private:
     bool m_destroying = false;
     /// The window has closed: the program is ending.
     bool m_closed = false;
-    bool m_boardUsersPending = false;
     /// Busy and error boxes open at this moment, one inside the other.
     int m_peerBoxesOpen = 0;
 };

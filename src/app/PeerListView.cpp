@@ -14,6 +14,8 @@ namespace {
 
 // Room around a caption and between a picture and its caption.
 constexpr int ItemPadding = 8;
+// Items placed per turn of the event loop: more than a window shows.
+constexpr int LayoutBatch = 200;
 
 } // namespace
 
@@ -55,6 +57,11 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
     setViewMode(QListView::ListMode);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
+    // Each new item makes the view place every item again. In batches, one
+    // batch per turn of the event loop, a flood of new peers costs a batch
+    // per turn however long the list is, and the program keeps answering.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(LayoutBatch);
     setListStyle(true);
     connect(&peers, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { growGrid(first, last); });

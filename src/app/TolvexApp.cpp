@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TolvexApp.h"
 
+#include "ConversationRouter.h"
 #include "FrmMain.h"
 #include "conversations/FrmChat.h"
 #include "conversations/FrmPublic.h"
@@ -74,10 +75,14 @@ void TolvexApp::wireForms()
     // the shared resources form.
     main.SharedResourcesCreated();
 
-    // The tray menu's status items show the session as the main window's do.
+    // The tray menu's status items show the session as the main window's do,
+    // from the start.
+    stuff.Online1->setChecked(m_session.online());
+    stuff.Away1->setChecked(m_session.awayChosen());
     connect(&m_session, &Session::onlineChanged, stuff.Online1, &QAction::setChecked);
     connect(&m_session, &Session::awayChosenChanged, stuff.Online1,
             [&stuff](bool awayChosen) { stuff.Online1->setVisible(!awayChosen); });
+    connect(&m_session, &Session::awayChosenChanged, stuff.Away1, &QAction::setChecked);
 
     // A flood halt anywhere refuses the peer list's "send a message" until
     // the first halt ends.
@@ -111,7 +116,8 @@ void TolvexApp::start()
 QList<QWidget*> TolvexApp::shownWindows() const
 {
     QList<QWidget*> windows{m_main.get(), m_public.get()};
-    for (TFrmChat* chat : m_main->ChatWindows())
+    // A conversation whose window was never made has never been shown.
+    for (TFrmChat* chat : m_main->conversations().madeWindows())
         windows << chat;
     windows.removeIf([](const QWidget* window) { return !window || !window->isVisible(); });
     return windows;

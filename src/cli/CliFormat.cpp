@@ -35,13 +35,20 @@ bool printable(char32_t c)
 QString escapeText(QStringView text)
 {
     QString escaped;
-    escaped.reserve(text.size());
+    escaped.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
+        const char16_t unit = text[i].unicode();
+        // Printable ASCII, most of what comes, stands for itself.
+        if (unit >= 0x20 && unit < 0x7f && unit != u'\\' && unit != u'"') {
+            escaped += QChar(unit);
+            continue;
+        }
+        char32_t c = unit;
+        qsizetype units = 1;
         // A lone surrogate stays a number of its own, which isPrint() refuses.
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
+            units = 2;
         }
         switch (c) {
         case U'\\':
@@ -64,10 +71,11 @@ QString escapeText(QStringView text)
             // overrides, separators that break lines) is written as its number,
             // so a line never hides or reorders what a peer sent.
             if (printable(c))
-                escaped += QString::fromUcs4(&c, 1);
+                escaped += text.sliced(i, units);
             else
                 escaped += QStringLiteral("\\u{%1}").arg(static_cast<uint>(c), 0, 16);
         }
+        i += units - 1;
     }
     return escaped;
 }

@@ -57,8 +57,8 @@ QString portHeldMessage()
 
 enum class Written { Yes, OutputClosed, Failed };
 
-// Each line is flushed at once: whoever reads it (a script, a pipe) must see
-// a datagram when it arrives, not when a buffer fills.
+// Flushed at once: whoever reads the output (a script, a pipe) must see it
+// when it is written, not when a buffer fills.
 Written writeOut(const QByteArray& text)
 {
     if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
@@ -75,30 +75,38 @@ Written writeOut(const QByteArray& text)
 /// Prints received datagrams as lines and ends the event loop when nobody can
 /// read them any more: quietly (status 0) when the reader went away, as a
 /// pipe into `head` does, with status 1 on any other write error.
+///
+/// The lines of one batch of datagrams are written together, with one system
+/// call, as soon as the batch is over.
 class DatagramPrinter {
 public:
     explicit DatagramPrinter(bool json) : m_json(json) {}
 
-    void connectTo(DatagramTransport& transport, std::function<void(int)> onFailure)
+    void connectTo(UdpTransport& transport, std::function<void(int)> onFailure)
     {
         QObject::connect(&transport, &DatagramTransport::datagramReceived, &transport,
-                         [this, onFailure](const QByteArray& datagram) {
+                         [this](const QByteArray& datagram) {
                              if (m_stopped)
                                  return;
-                             const QByteArray line =
-                                 (m_json ? formatJsonLine(datagram) : formatLine(datagram)) + '\n';
-                             const Written written = writeOut(line);
-                             if (written == Written::Yes)
-                                 return;
-                             m_stopped = true;
-                             onFailure(written == Written::OutputClosed ? ExitSuccess
-                                                                        : ExitFailure);
+                             m_lines += m_json ? formatJsonLine(datagram) : formatLine(datagram);
+                             m_lines += '\n';
                          });
+        QObject::connect(&transport, &UdpTransport::batchDelivered, &transport, [this, onFailure] {
+            if (m_stopped || m_lines.isEmpty())
+                return;
+            const Written written = writeOut(m_lines);
+            m_lines.resize(0); // keeps its room for the next batch
+            if (written == Written::Yes)
+                return;
+            m_stopped = true;
+            onFailure(written == Written::OutputClosed ? ExitSuccess : ExitFailure);
+        });
     }
 
 private:
     bool m_json;
     bool m_stopped = false;
+    QByteArray m_lines;
 };
 
 QString ownNick(const Invocation& invocation)

@@ -11,6 +11,8 @@
 #include "desktop/lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/TopLevelWindows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStringListModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -210,8 +211,6 @@ void TFrmPublic::buildPanel()
             m_app.guard([this] { txtpublicChange(); }));
 
     lstusers = named(new PlainListView(UserListItemHeight, Panel1), "lstusers");
-    m_users = new QStringListModel(lstusers);
-    lstusers->setModel(m_users);
     lstusers->setFont(formFont(11));
     lstusers->setFixedWidth(UserListWidth);
     lstusers->setFrameShape(QFrame::NoFrame);
@@ -248,11 +247,6 @@ void TFrmPublic::appendLine(const QString& line)
     txtpublic->appendLine(line);
 }
 
-void TFrmPublic::showUsers(const QStringList& nicks)
-{
-    m_users->setStringList(nicks);
-}
-
 bool TFrmPublic::widthLocked() const
 {
     return cmbalign->currentIndex() < 2 && m_dock.docked();
@@ -269,8 +263,10 @@ void TFrmPublic::applyWidthLock()
 {
     // A docked board with no placement chosen yet, "top" or "bottom" is as
     // wide as the screen, frame included; the window system is told so, so
-    // that the user cannot drag it narrower or wider.
-    if (widthLocked()) {
+    // that the user cannot drag it narrower or wider. Not while it is
+    // maximised: a window manager would take the width asked of the large
+    // board for the size to give back when it is restored.
+    if (widthLocked() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QMargins frame = m_dock.frame();
         const int width = m_dock.screen()->geometry().width() - (frame.left() + frame.right());
         setMinimumWidth(width);
@@ -388,9 +384,11 @@ void TFrmPublic::cmbalignChange()
         applyWidthLock();
         changeWindowFlags(SizeableToolFrame | Qt::FramelessWindowHint |
                           (windowFlags() & Qt::WindowStaysOnTopHint));
-        // The work area first: where no window manager maximises windows, the
-        // board covers it all the same.
-        if (!wasMaximized)
+        // Where no window manager maximises windows, the board covers the
+        // work area all the same. A window manager is left to do it alone:
+        // it keeps the size and place the board had, to give them back when
+        // the board is restored.
+        if (!wasMaximized && !m_app.platform().windows->managed())
             setGeometry(m_dock.screen()->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
         chkontop->setChecked(true);
@@ -525,15 +523,19 @@ void TFrmPublic::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (!(change->oldState() & large) || (windowState() & large))
+    // The event's old state is not to be trusted: the window system reports
+    // the board's state anew after its frame changed, and Qt then takes the
+    // new state for the old one. The board keeps its own.
+    const bool wasLarge =
+        std::exchange(m_large, bool(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+    if (!wasLarge || m_large)
         return;
     // Restored by the user. The window system knows only the work area the
     // board was given for full screen; it takes back the size it had before,
     // and a docked board goes back to its edge.
-    if (m_geometryBeforeFullScreen.isValid())
-        setGeometry(std::exchange(m_geometryBeforeFullScreen, QRect()));
+    const QRect before = std::exchange(m_geometryBeforeFullScreen, QRect());
+    if (before.isValid())
+        setGeometry(before);
     applyWidthLock();
     m_dock.place();
 }

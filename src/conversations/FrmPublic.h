@@ -13,7 +13,6 @@ class QComboBox;
 class QFrame;
 class QLineEdit;
 class QListView;
-class QStringListModel;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -70,9 +69,6 @@ public:
     /// Appends one plain line to the board.
     void appendLine(const QString& line);
 
-    /// Shows these nicknames in the user list.
-    void showUsers(const QStringList& nicks);
-
     /// Where the board sits: against the top or the bottom edge of the work
     /// area, across its whole width, or wherever the user puts it.
     using Dock = EdgeDock::Edge;
@@ -124,10 +120,11 @@ private:
     TolvexApp& m_app;
     PublicLineRules m_lineRules;
     EdgeDock m_dock;
-    QStringListModel* m_users = nullptr;
     /// Where the board was before "Fullscreen + on top" maximised it, for
     /// when the user restores it.
     QRect m_geometryBeforeFullScreen;
+    /// Whether the board was maximised or full screen when last seen.
+    bool m_large = false;
 };
 
 } // namespace tolvex

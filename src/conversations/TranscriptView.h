@@ -9,9 +9,16 @@ namespace tolvex {
 
 /// The read-only transcript of a conversation or of the board: plain lines,
 /// never markup, on a coloured background, with a vertical scroll bar only.
+///
+/// It keeps the newest MaxLines lines, like a terminal's scrollback: the
+/// oldest line goes when one more comes. While it is hidden nothing is laid
+/// out; the view catches up when it is shown.
 class TranscriptView : public QPlainTextEdit {
     Q_OBJECT
 public:
+    /// How many lines a transcript keeps.
+    static constexpr int MaxLines = 10000;
+
     TranscriptView(const QColor& background, QWidget* parent);
 
     /// Appends one line as plain text; characters that would break it over
@@ -22,13 +29,30 @@ public:
 
     /// Asks the view to follow a change once the current handler has
     /// finished: by one line, or, when it showed the end before the change,
-    /// as far as the newest line even if that line wrapped.
+    /// as far as the newest line even if that line wrapped. A reader who
+    /// scrolled back keeps seeing the same lines move by one line per change,
+    /// also when the oldest lines make room for new ones. The scrolls asked
+    /// for while the view is hidden are carried out when it is shown.
     void postScroll();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void followText(bool follow);
+    void scrollAsAsked();
+
     /// Whether the view showed the end the last time its position moved; a
     /// growing text does not change it.
     bool m_showedEnd = true;
+    /// Scrolls asked for and not yet carried out; the lines of the view that
+    /// the oldest text took with it when it went meanwhile, and where the
+    /// view stood before that.
+    int m_stepsAsked = 0;
+    int m_linesDropped = 0;
+    int m_positionBeforeDrops = 0;
+    bool m_scrollPosted = false;
 };
 
 } // namespace tolvex

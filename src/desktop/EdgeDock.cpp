@@ -22,9 +22,12 @@ QScreen* EdgeDock::screen() const
 QMargins EdgeDock::frame() const
 {
     // Asked of the native window: the widget's idea of its frame lags behind
-    // a frame changed in place.
+    // a frame changed in place. A window without a frame has none, whatever
+    // the window manager last said of the frame it had.
     const QWindow* window = m_window.windowHandle();
-    return m_window.isVisible() && window ? window->frameMargins() : QMargins();
+    if (!m_window.isVisible() || !window || (m_window.windowFlags() & Qt::FramelessWindowHint))
+        return {};
+    return window->frameMargins();
 }
 
 namespace {

@@ -110,19 +110,24 @@ TFrmStuff::TFrmStuff(TolvexApp& app)
     MyStatus1 = newNamedMenu(traypopup, "MyStatus1", QStringLiteral("My Status"));
     Online1 = addNamedAction(MyStatus1, "Online1", QStringLiteral("Online"));
     Online1->setIcon(ImgNcq.icon(StateOnline));
+    // Both marks show the user's own state, as the main window's do; the
+    // session sets them once the forms are wired.
     Online1->setCheckable(true);
-    Online1->setChecked(false); // the main window's "Online" starts marked, this one does not
     Away1 = addNamedAction(MyStatus1, "Away1", QStringLiteral("Away"));
+    Away1->setCheckable(true);
     MyStatus1->setDefaultAction(Online1);
     traypopup->addMenu(MyStatus1);
     N3 = addNamedSeparator(traypopup, "N3");
     Exit1 = addNamedAction(traypopup, "Exit1", QStringLiteral("Exit"));
-    // The mark of "Online" is the main window's to set; a click only asks it.
+    // The marks are the main window's to set; a click only asks it.
     connect(Online1, &QAction::triggered, this, m_app.guard([this](bool checked) {
         Online1->setChecked(!checked);
         Online1Click();
     }));
-    connect(Away1, &QAction::triggered, this, m_app.guard([this] { Away1Click(); }));
+    connect(Away1, &QAction::triggered, this, m_app.guard([this](bool checked) {
+        Away1->setChecked(!checked);
+        Away1Click();
+    }));
     connect(Exit1, &QAction::triggered, this, m_app.guard([this] { Exit1Click(); }));
 }
 

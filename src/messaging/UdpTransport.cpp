@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UdpTransport.h"
 
-#include <QNetworkDatagram>
+#include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QUdpSocket>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,16 +31,17 @@ QString nextSocketName(const char* role)
 
 UdpTransport::UdpTransport(UdpEndpoints endpoints, QObject* parent)
     : DatagramTransport(parent), m_endpoints(std::move(endpoints)),
-      m_server(std::make_unique<QUdpSocket>()), m_client(std::make_unique<QUdpSocket>())
+      m_client(std::make_unique<QUdpSocket>())
 {
-    m_server->setObjectName(nextSocketName("server"));
     m_client->setObjectName(nextSocketName("Client"));
 }
 
 UdpTransport::~UdpTransport()
 {
     // The listener goes first, then the sender.
-    m_server.reset();
+    m_readable.reset();
+    if (m_listener >= 0)
+        ::close(m_listener);
     m_client.reset();
 }
 
@@ -52,13 +58,36 @@ void UdpTransport::openSender()
 
 bool UdpTransport::startListening(QString* error)
 {
-    if (!m_server->bind(m_endpoints.listenAddress, m_endpoints.port,
-                        QAbstractSocket::DontShareAddress)) {
+    // The listener is read straight from its descriptor, a batch of datagrams
+    // per system call (see deliverWaiting).
+    const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_endpoints.port);
+    address.sin_addr.s_addr = htonl(m_endpoints.listenAddress.toIPv4Address());
+    // Without SO_REUSEADDR: while one copy holds the port, no other can bind it.
+    if (listener < 0 ||
+        ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (error)
-            *error = m_server->errorString();
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (listener >= 0)
+            ::close(listener);
         return false;
     }
-    connect(m_server.get(), &QUdpSocket::readyRead, this, &UdpTransport::readPendingDatagrams);
+    m_listener = listener;
+    m_readable = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
+    m_readable->setObjectName(nextSocketName("server"));
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &UdpTransport::deliverWaiting);
+    // A handler that opens a message box waits in a nested event loop, where
+    // the socket announces only what arrives from then on: the rest of the
+    // batch the handler came from is handed over once that loop has nothing
+    // else to do.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_next < m_batch.size())
+                continueLater();
+        });
+    }
     return true;
 }
 
@@ -84,25 +113,44 @@ bool UdpTransport::send(const QByteArray& datagram)
     return true;
 }
 
-void UdpTransport::readPendingDatagrams()
+void UdpTransport::deliverWaiting()
 {
-    const bool idle = m_received.isEmpty();
-    while (m_server->hasPendingDatagrams())
-        m_received.enqueue(m_server->receiveDatagram());
-    // Each datagram is announced by a call of its own from the event loop, so a
-    // handler that waits in a nested loop (a message box) still sees the next.
-    if (idle && !m_received.isEmpty())
-        QMetaObject::invokeMethod(this, &UdpTransport::deliverNext, Qt::QueuedConnection);
+    // A handler may end the program's use of the transport and delete it.
+    const QPointer<UdpTransport> alive(this);
+    int budget = m_maxPerTurn;
+    while (budget > 0) {
+        if (m_next >= m_batch.size()) {
+            m_next = 0;
+            if (m_batch.receive(m_listener, std::min(budget, DatagramBatch::Capacity)) == 0)
+                break;
+        }
+        const int index = m_next++;
+        --budget;
+        // A copy of its own, so that a handler waiting in a nested event loop
+        // keeps its datagram whole while the next ones are read in there.
+        const QByteArray datagram = m_batch.datagram(index);
+        Q_EMIT datagramReceived(datagram, m_batch.sender(index));
+        if (!alive)
+            return;
+    }
+    if (m_next < m_batch.size())
+        continueLater();
+    Q_EMIT batchDelivered();
 }
 
-void UdpTransport::deliverNext()
+void UdpTransport::continueLater()
 {
-    if (m_received.isEmpty())
+    if (m_continuing)
         return;
-    const QNetworkDatagram datagram = m_received.dequeue();
-    if (!m_received.isEmpty())
-        QMetaObject::invokeMethod(this, &UdpTransport::deliverNext, Qt::QueuedConnection);
-    Q_EMIT datagramReceived(datagram.data(), datagram.senderAddress());
+    m_continuing = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_continuing = false;
+            if (m_next < m_batch.size())
+                deliverWaiting();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tolvex

@@ -156,19 +156,33 @@ QString prefix(Kind kind)
 
 QString name(Kind kind)
 {
-    QString text = prefix(kind);
-    text.chop(3);
-    return text;
+    // Asked for every line tolvex-cli prints: made once.
+    static const std::array<QString, Kinds.size()> names = [] {
+        std::array<QString, Kinds.size()> made;
+        for (const KindInfo& candidate : Kinds) {
+            QString text = QString::fromUtf16(candidate.prefix);
+            text.chop(3);
+            made[static_cast<std::size_t>(candidate.kind)] = text;
+        }
+        return made;
+    }();
+    return names[static_cast<std::size_t>(kind)];
 }
 
 QStringList argumentNames(Kind kind)
 {
-    QStringList names;
-    for (const char* argument : info(kind).arguments) {
-        if (argument)
-            names << QString::fromLatin1(argument);
-    }
-    return names;
+    static const std::array<QStringList, Kinds.size()> lists = [] {
+        std::array<QStringList, Kinds.size()> made;
+        for (const KindInfo& candidate : Kinds) {
+            QStringList& names = made[static_cast<std::size_t>(candidate.kind)];
+            for (const char* argument : candidate.arguments) {
+                if (argument)
+                    names << QString::fromLatin1(argument);
+            }
+        }
+        return made;
+    }();
+    return lists[static_cast<std::size_t>(kind)];
 }
 
 std::optional<Message> parse(const QString& clearText)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtTopLevelWindows.h"
 
+#include "WindowSystemVersion.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -25,6 +27,11 @@ void QtTopLevelWindows::setOpacity(QWidget* window, std::uint8_t alpha)
 {
     if (window)
         window->setWindowOpacity(alpha / 255.0);
+}
+
+bool QtTopLevelWindows::managed() const
+{
+    return WindowSystemVersion::windowManagerRuns();
 }
 
 } // namespace tolvex

@@ -13,6 +13,7 @@ class QtTopLevelWindows final : public TopLevelWindows {
 public:
     QWidget* findWindow(const QString& title) const override;
     void setOpacity(QWidget* window, std::uint8_t alpha) override;
+    bool managed() const override;
 };
 
 } // namespace tolvex

@@ -25,8 +25,9 @@ struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 
-/// Whether a compositing manager owns _NET_WM_CM_Sn of the program's screen.
-bool compositingManagerRuns()
+/// Whether some client owns the selection PREFIX + n of the program's screen,
+/// as a manager of the screen does (ICCCM 2.8).
+bool screenSelectionOwned(const QByteArray& prefix)
 {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -34,7 +35,7 @@ bool compositingManagerRuns()
     if (!connection)
         return false;
     const int screen = x11->display() ? XDefaultScreen(x11->display()) : 0;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const QByteArray name = prefix + QByteArray::number(screen);
 
     const xcb_intern_atom_cookie_t atomCookie =
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.constData());
@@ -59,7 +60,17 @@ bool WindowSystemVersion::windowsCanBeTranslucent()
     if (windowSystem.startsWith(QLatin1String("wayland")))
         return true;
     if (windowSystem == QLatin1String("xcb"))
-        return compositingManagerRuns();
+        return screenSelectionOwned(QByteArrayLiteral("_NET_WM_CM_S"));
+    return false;
+}
+
+bool WindowSystemVersion::windowManagerRuns()
+{
+    const QString windowSystem = QGuiApplication::platformName();
+    if (windowSystem.startsWith(QLatin1String("wayland")))
+        return true;
+    if (windowSystem == QLatin1String("xcb"))
+        return screenSelectionOwned(QByteArrayLiteral("WM_S"));
     return false;
 }
 

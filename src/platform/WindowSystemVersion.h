@@ -21,6 +21,12 @@ public:
 
     /// Whether top-level windows can be translucent at this moment.
     static bool windowsCanBeTranslucent();
+
+    /// Whether a window manager frames, places and maximises top-level
+    /// windows (on X11 it owns the selection WM_Sn of the screen; on Wayland
+    /// the compositor always does). Without one a window is where and as
+    /// large as the program puts it.
+    static bool windowManagerRuns();
 };
 
 } // namespace tolvex

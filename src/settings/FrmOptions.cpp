@@ -287,6 +287,8 @@ void TFrmOptions::buildGeneralPage()
     CmdChnick = addFlatButton(Panel4, "CmdChnick", QStringLiteral("Ok"), {108, 138, 31, 17});
     CmdChnick->setFont(formFont(11, true));
     setTextColor(CmdChnick, Navy);
+    NicknameRefusal = addLabel(Panel4, "NicknameRefusal", QString(), {146, 140}, Maroon);
+    NicknameRefusal->setTextFormat(Qt::PlainText);
 
     Label1 = addLabel(Panel4, "Label1", QStringLiteral("when i am busy..."), {4, 160}, Navy);
     txtbusy = named(new QLineEdit(QStringLiteral("User is busy"), Panel4), "txtbusy");
@@ -300,6 +302,8 @@ void TFrmOptions::buildGeneralPage()
     connect(CmdChnick, &QToolButton::clicked, this, m_app.guard([this] { CmdChnickClick(); }));
     // Enter in the nickname box applies it, like its "Ok" beside it.
     connect(TxtHandle, &QLineEdit::returnPressed, this, m_app.guard([this] { CmdChnickClick(); }));
+    // Typing anew takes back what was said of the last refusal.
+    connect(TxtHandle, &QLineEdit::textEdited, this, [this] { refuseNickname(QString()); });
 }
 
 void TFrmOptions::buildSharingPage()
@@ -471,9 +475,11 @@ void TFrmOptions::CmdChnickClick()
     Session& session = m_app.session();
     const QString typed = TxtHandle->text();
     // ":" ends the nickname field of every message, and an empty nickname
-    // names nobody: both are refused without a word.
-    if (typed.contains(u':') || typed.isEmpty()) {
+    // names nobody: both are refused, and the box says why.
+    if (typed.isEmpty() || typed.contains(u':')) {
         m_nicknameLimit->putText(session.nickname());
+        refuseNickname(typed.isEmpty() ? QStringLiteral("A nickname cannot be empty.")
+                                       : QStringLiteral("A nickname cannot hold \":\"."));
         return;
     }
     const QString nickname = nicknameFromTyped(typed);
@@ -484,16 +490,26 @@ void TFrmOptions::CmdChnickClick()
     // so no name is let through that would receive another user's messages.
     if (m_app.FrmMain().peers().containsAddressee(nickname)) {
         m_nicknameLimit->putText(session.nickname());
+        refuseNickname(nicknamesMatchAsAddressee(nickname, session.nickname())
+                           ? QStringLiteral("That is your nickname already.")
+                           : QStringLiteral("\"%1\" is taken by another user.").arg(nickname));
         TxtHandle->setFocus();
         TxtHandle->selectAll();
         return;
     }
 
     m_nicknameLimit->putText(nickname);
+    refuseNickname(QString());
     // The announcement carries the old nickname, so it goes out first. The
     // status bar follows when the announcement comes back.
     session.messaging().SendNick(nickname);
     session.setNickname(nickname);
+}
+
+void TFrmOptions::refuseNickname(const QString& why)
+{
+    NicknameRefusal->setText(why);
+    NicknameRefusal->adjustSize();
 }
 
 void TFrmOptions::ChkAlignClick()

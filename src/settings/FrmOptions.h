@@ -58,6 +58,8 @@ public:
     QLabel* Label2 = nullptr;
     QLineEdit* TxtHandle = nullptr;
     QToolButton* CmdChnick = nullptr;
+    /// Why the nickname typed last was refused; empty once one is taken.
+    QLabel* NicknameRefusal = nullptr;
     QLabel* Label1 = nullptr;
     /// The busy text sent as the automatic reply while away.
     QLineEdit* txtbusy = nullptr;
@@ -95,6 +97,8 @@ public:
     void Button1Click();
 
 private:
+    /// Says why a typed nickname was refused (nothing for none).
+    void refuseNickname(const QString& why);
     void buildForm();
     void buildGeneralPage();
     void buildSharingPage();

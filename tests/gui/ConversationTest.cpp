@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,42 @@ TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner)
     doubleClickEntry(bob.main().LstChats, QStringLiteral("ann"));
     EXPECT_EQ(windows(bob), (QStringList{"Ann:shown", "ann:shown"}));
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"})) << "the query list changes no state";
+}
+
+TEST(Conversation, AWindowNeverShownIsMadeWhenItIsOpenedWithAllItWasSent)
+{
+    // Anybody can write under a thousand made-up names: until the user opens
+    // one of their conversations, none of them costs a window.
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    for (const char* partner : {"mal1", "mal2", "mal3"})
+        injectMessage(hub, QString::fromLatin1(partner), QStringLiteral("bob"),
+                      QStringLiteral("hi"));
+    hub.inject(wire::toDatagram(wire::nickText(QStringLiteral("mal2"), QStringLiteral("eve"))));
+    injectMessage(hub, QStringLiteral("EVE"), QStringLiteral("bob"), QStringLiteral("again"));
+    EXPECT_TRUE(bob.main().findChildren<TFrmChat*>().isEmpty());
+    EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"mal1", "eve", "mal3"}))
+        << "renamed in place";
+
+    bob.main().PrivateChats1Click();
+    doubleClickEntry(bob.main().LstChats, QStringLiteral("eve"));
+    const QList<TFrmChat*> made = bob.main().findChildren<TFrmChat*>();
+    ASSERT_EQ(made.size(), 1);
+    TFrmChat* window = made.first();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->PeerNick, "eve");
+    EXPECT_EQ(window->windowTitle(), "Private - eve");
+    EXPECT_EQ(window->objectName(), "query2") << "named in the order the conversations began";
+    EXPECT_EQ(transcript(window),
+              (QStringList{"<mal2> hi", "*** mal2 changed handle to eve", "<EVE> again"}));
+
+    // Whoever asks for every window gets them all, in order.
+    EXPECT_EQ(windows(bob), (QStringList{"mal1:hidden", "eve:shown", "mal3:hidden"}));
+    QStringList names;
+    for (const TFrmChat* each : std::as_const(bob.main().ChatWindows()))
+        names << each->objectName();
+    EXPECT_EQ(names, (QStringList{"query1", "query2", "query3"}));
 }
 
 struct AddressCase {
@@ -466,6 +503,99 @@ TEST(ConversationWindow, KeepsTheNewestLineInViewAndMovesAReaderWhoScrolledBackO
     EXPECT_LT(bar->value(), bar->maximum());
 }
 
+namespace {
+
+/// The line at the top of a transcript's view.
+QString topLine(const QPlainTextEdit* view)
+{
+    return view->cursorForPosition(QPoint(2, 2)).block().text();
+}
+
+} // namespace
+
+TEST(ConversationWindow, KeepsTheNewestTenThousandLinesAndTheBoardToo)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("line 0"));
+    TFrmChat* window = bob.main().ChatWindows().first();
+    TFrmPublic& board = bob.app().FrmPublic();
+    for (int i = 1; i < 10005; ++i) {
+        window->appendLine(QStringLiteral("<ann> line %1").arg(i));
+        board.appendLine(QStringLiteral("<ann> line %1").arg(i));
+    }
+    for (const QPlainTextEdit* view : {static_cast<const QPlainTextEdit*>(window->txtinc),
+                                       static_cast<const QPlainTextEdit*>(board.txtpublic)}) {
+        const QStringList lines = transcript(view);
+        ASSERT_EQ(lines.size(), 10000) << view->objectName().toStdString();
+        EXPECT_EQ(lines.first(), "<ann> line 5");
+        EXPECT_EQ(lines.last(), "<ann> line 10004");
+    }
+}
+
+TEST(ConversationWindow, AReaderWhoScrolledBackSeesOneLineMorePerLineWhenTheOldestGo)
+{
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    const auto say = [&hub](const QString& text) {
+        injectMessage(hub, QStringLiteral("ann"), QStringLiteral("bob"), text);
+    };
+    // A small bound shows the rule as well as the real one: the oldest lines
+    // wrap over several lines of the window, the others do not.
+    const QString longText = QStringLiteral("a line long enough to wrap ").repeated(6);
+    say(QStringLiteral("old 0 ") + longText);
+    TFrmChat* window = bob.main().ChatWindows().first();
+    window->txtinc->setMaximumBlockCount(30);
+    for (int i = 1; i < 5; ++i)
+        say(QStringLiteral("old %1 ").arg(i) + longText);
+    for (int i = 5; i < 30; ++i)
+        say(QStringLiteral("line %1").arg(i));
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = window->txtinc->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum()) << "the newest line in view";
+
+    // Back to the top, where the long lines are laid out, then down to line 12.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    for (int value = 0; value <= bar->maximum() && topLine(window->txtinc) != u"<ann> line 12";
+         ++value) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(topLine(window->txtinc), "<ann> line 12");
+
+    // Each new line takes an old one with it, long ones first; the reader's
+    // view moves on by one line each time, and the newest line is never lost.
+    for (int i = 30; i < 36; ++i) {
+        say(i == 33 ? longText : QStringLiteral("line %1").arg(i));
+        EXPECT_EQ(topLine(window->txtinc), QStringLiteral("<ann> line %1").arg(i - 17)) << i;
+        EXPECT_EQ(transcript(window).size(), 30);
+    }
+
+    // Hidden meanwhile, the window catches up when it is shown again.
+    window->hide();
+    for (int i = 36; i < 39; ++i)
+        say(QStringLiteral("line %1").arg(i));
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return topLine(window->txtinc) != u"<ann> line 18"; }));
+    EXPECT_EQ(topLine(window->txtinc), "<ann> line 21");
+
+    // At the end, the view follows the newest line however many go.
+    bar->setValue(bar->maximum());
+    const QPoint bottom(2, window->txtinc->viewport()->height() - 3);
+    for (int i = 39; i < 45; ++i) {
+        const QString text =
+            i % 2 ? QStringLiteral("%1 ").arg(i) + longText : QStringLiteral("line %1").arg(i);
+        say(text);
+        EXPECT_EQ(bar->value(), bar->maximum()) << i;
+        EXPECT_EQ(window->txtinc->cursorForPosition(bottom).block().text(), "<ann> " + text);
+    }
+}
+
 TEST(ConversationWindow, LivesUntilTheMainWindowGoesAndWithIt)
 {
     LoopbackHub hub;
@@ -493,4 +623,46 @@ TEST(Conversation, TheQueryListKeepsItsEntriesSortedIgnoringCase)
         injectMessage(hub, QString::fromUtf8(partner), QStringLiteral("bob"), QStringLiteral("hi"));
     EXPECT_EQ(TestUser::entries(bob.main().LstChats), (QStringList{"ann", "Bea", "cid", "Dee"}));
     EXPECT_EQ(windows(bob), (QStringList{"cid:hidden", "Dee:hidden", "ann:hidden", "Bea:hidden"}));
+}
+
+TEST(ConversationWindow, EachNewOneOpensAStepFromTheLastAndStaysOnTheScreen)
+{
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    // Enough partners that the step runs off the work area and starts over.
+    QStringList partners;
+    for (int i = 0; i < 24; ++i) {
+        const QString partner = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        partners << partner;
+        injectMessage(hub, partner, QStringLiteral("ann"), QStringLiteral("hi"));
+    }
+    ann.main().PrivateChats1Click();
+    for (const QString& partner : std::as_const(partners))
+        doubleClickEntry(ann.main().LstChats, partner);
+    const QList<TFrmChat*> shown = ann.main().ChatWindows();
+    ASSERT_EQ(shown.size(), partners.size());
+
+    const QRect available = shown.first()->screen()->availableGeometry();
+    // The first in the middle, as ever.
+    EXPECT_LE((shown.first()->frameGeometry().center() - available.center()).manhattanLength(), 8);
+    int startedOver = 0;
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i]->PeerNick.toStdString());
+        const QPoint step = shown[i]->pos() - shown[i - 1]->pos();
+        EXPECT_TRUE(available.contains(shown[i]->frameGeometry()));
+        if (step == QPoint(24, 24))
+            continue;
+        ++startedOver;
+        EXPECT_EQ(shown[i]->frameGeometry().topLeft(), available.topLeft());
+    }
+    EXPECT_GE(startedOver, 1);
+
+    // A window shown again keeps its place.
+    TFrmChat* first = shown.first();
+    const QPoint firstPlace = first->pos();
+    first->close();
+    doubleClickEntry(ann.main().LstChats, first->PeerNick);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), firstPlace);
 }

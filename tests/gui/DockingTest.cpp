@@ -8,11 +8,13 @@
 
 #include "LoopbackHub.h"
 #include "app/FrmMain.h"
+#include "conversations/FrmPublic.h"
 #include "platform/QtDialogs.h"
 #include "settings/FrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -219,4 +221,122 @@ TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
     EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY"))) << type.toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("FULLSCREEN"))) << actions.toStdString();
+}
+
+namespace {
+
+void choosePlacement(TFrmPublic& board, const QString& entry)
+{
+    const int index = board.cmbalign->findText(entry);
+    board.cmbalign->setCurrentIndex(index);
+    Q_EMIT board.cmbalign->activated(index);
+}
+
+/// What the title bar's restore button asks of the window manager.
+void restoreFromTitleBar(QWidget& window)
+{
+    window.windowHandle()->setWindowStates(Qt::WindowNoState);
+}
+
+/// Waits until the window keeps still for a moment, as the window manager
+/// may move or size it a few times after a change of state (and the board
+/// answers it).
+void waitUntilStill(const QWidget& window)
+{
+    QRect last;
+    int stillFor = 0;
+    waitUntil([&] {
+        const QRect now = window.frameGeometry();
+        stillFor = now == last ? stillFor + 1 : 0;
+        last = now;
+        QTest::qWait(150);
+        return stillFor >= 3;
+    });
+}
+
+std::string geometryOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    return "frame at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + ", " +
+           std::to_string(window.width()) + " x " + std::to_string(window.height()) + " inside";
+}
+
+} // namespace
+
+TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsSizeAndPlace)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    const QRect floating(QPoint(120, 140), QSize(500, 200));
+    struct PlacementCase {
+        const char* what;
+        /// The placement before "Fullscreen + on top".
+        const char* first;
+        /// The placement chosen after "Fullscreen + on top", before restoring.
+        const char* then;
+        /// Docked top or bottom after the restore (else floating).
+        const char* edge;
+    };
+    const PlacementCase cases[] = {
+        {"floating, full screen, restored", "Floating", nullptr, nullptr},
+        {"floating, full screen, floating, restored", "Floating", "Floating", nullptr},
+        {"floating, full screen, top, restored", "Floating", "top", "top"},
+        {"floating, full screen, bottom, restored", "Floating", "bottom", "bottom"},
+        {"top, full screen, restored", "top", nullptr, "top"},
+        {"bottom, full screen, bottom, restored", "bottom", "bottom", "bottom"},
+    };
+    for (const PlacementCase& placement : cases) {
+        SCOPED_TRACE(placement.what);
+        LoopbackHub hub;
+        TestUser ann(hub, QStringLiteral("ann"));
+        TFrmPublic& board = ann.app().FrmPublic();
+        board.show();
+        ASSERT_TRUE(waitUntil([&] { return framed(board); }, 10000));
+        choosePlacement(board, QStringLiteral("Floating"));
+        board.setGeometry(floating);
+        waitUntilStill(board);
+        ASSERT_EQ(board.size(), floating.size()) << geometryOf(board);
+        choosePlacement(board, QString::fromLatin1(placement.first));
+        waitUntilStill(board);
+        const QRect floatingFrame = board.frameGeometry();
+
+        choosePlacement(board, QStringLiteral("Fullscreen + on top"));
+        ASSERT_TRUE(waitUntil([&] { return board.isMaximized(); }, 10000));
+        waitUntilStill(board);
+        if (placement.then) {
+            choosePlacement(board, QString::fromLatin1(placement.then));
+            waitUntilStill(board);
+        }
+        restoreFromTitleBar(board);
+        ASSERT_TRUE(waitUntil([&] { return !board.isMaximized(); }, 10000));
+        waitUntilStill(board);
+
+        const QRect available = board.screen()->availableGeometry();
+        const QRect frame = board.frameGeometry();
+        // Whatever the path, the board keeps its height and lies whole on
+        // the screen, its title bar included.
+        EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
+        EXPECT_TRUE(available.contains(frame)) << geometryOf(board);
+        if (!placement.edge) {
+            // Where it was; framed as the placement chosen last wants it.
+            EXPECT_EQ(board.geometry(), floating) << geometryOf(board);
+            if (placement.then) {
+                EXPECT_EQ(frame, floatingFrame) << geometryOf(board);
+            }
+        } else {
+            EXPECT_EQ(frame.width(), available.width()) << geometryOf(board);
+            if (QLatin1String(placement.edge) == QLatin1String("top"))
+                EXPECT_EQ(frame.top(), available.top()) << geometryOf(board);
+            else
+                EXPECT_EQ(frame.bottom(), available.bottom()) << geometryOf(board);
+        }
+
+        // And from there to the other edge: still whole on the screen.
+        choosePlacement(board, QStringLiteral("bottom"));
+        waitUntilStill(board);
+        EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
+        EXPECT_EQ(board.frameGeometry().bottom(), available.bottom()) << geometryOf(board);
+        EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
+    }
 }

@@ -494,7 +494,8 @@ TEST_F(Subnet, TheMenusHoldEveryItemWithItsCaptionAndPicture)
     }
     EXPECT_TRUE(ann.main().CmdOnline->isChecked());
     EXPECT_FALSE(ann.main().Away1->isChecked());
-    EXPECT_FALSE(ann.app().FrmStuff().Online1->isChecked());
+    // The tray menu shows the state as the main window's menu does.
+    EXPECT_TRUE(ann.app().FrmStuff().Online1->isChecked());
     EXPECT_EQ(ann.app().FrmStuff().ImgNcq.count(), 4);
     EXPECT_EQ(ann.app().FrmStuff().ImageList2.count(), 5);
 
@@ -533,4 +534,47 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     EXPECT_TRUE(second.finished);
     EXPECT_EQ(clearTexts(hub), QStringList{});
     EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
+}
+
+TEST_F(Subnet, TheOwnStateShowsAtAGlanceInTheStatusBarAndTheTrayMenu)
+{
+    struct StateCase {
+        const char* what;
+        /// Clicks of "Online" and "Away" of the main window, in order.
+        QStringList clicks;
+        PeerState shown;
+        QString tip;
+    };
+    const StateCase cases[] = {
+        {"at start", {}, StateOnline, "You are online"},
+        {"offline", {"Online"}, StateOffline, "You are offline"},
+        {"away", {"Away"}, StateAway, "You are away"},
+        {"back from away", {"Away", "Away"}, StateOnline, "You are online"},
+        {"away while offline", {"Online", "Away"}, StateAway, "You are away"},
+        {"back online", {"Online", "Online"}, StateOnline, "You are online"},
+    };
+    for (const StateCase& state : cases) {
+        SCOPED_TRACE(state.what);
+        TestUser ann(hub, QStringLiteral("ann"));
+        settle(hub);
+        for (const QString& click : state.clicks)
+            (click == "Online" ? ann.main().CmdOnline : ann.main().Away1)->trigger();
+        settle(hub);
+
+        const auto* picture = ann.main().findChild<QLabel*>(QStringLiteral("StatCompOwnState"));
+        ASSERT_NE(picture, nullptr);
+        const TFrmStuff& stuff = ann.app().FrmStuff();
+        const QPixmap expected = stuff.ImgNcq.icon(state.shown).pixmap(picture->pixmap().size());
+        EXPECT_EQ(picture->pixmap().toImage(), expected.toImage());
+        EXPECT_EQ(picture->toolTip(), state.tip);
+        // Beside the nickname, whole in the bar.
+        EXPECT_TRUE(picture->isVisibleTo(&ann.main()));
+        EXPECT_LT(picture->geometry().right(),
+                  ann.main().findChild<QLabel*>(QStringLiteral("StatCompPanel1"))->x());
+
+        // The tray menu marks what the main window's menu marks.
+        EXPECT_EQ(stuff.Online1->isChecked(), ann.main().CmdOnline->isChecked());
+        EXPECT_EQ(stuff.Away1->isChecked(), ann.main().Away1->isChecked());
+        EXPECT_EQ(stuff.Away1->isChecked(), state.shown == StateAway);
+    }
 }

@@ -551,19 +551,21 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
     struct RefusalCase {
         QString typed;
         bool offeredForRetyping; ///< focused and selected
+        QString why;             ///< what the dialog says beside the box
     };
+    const QString colon = QStringLiteral("A nickname cannot hold \":\".");
     const RefusalCase cases[] = {
-        {"a:b", false},
-        {":", false},
-        {"new name:", false},
-        {"", false},
+        {"a:b", false, colon},
+        {":", false, colon},
+        {"new name:", false, colon},
+        {"", false, "A nickname cannot be empty."},
         // Borne by someone in the peer list, ignoring letter case.
-        {"BOB", true},
-        {"Zoë", true},
-        {"ZOË", true},
+        {"BOB", true, "\"BOB\" is taken by another user."},
+        {"Zoë", true, "\"Zoë\" is taken by another user."},
+        {"ZOË", true, "\"ZOË\" is taken by another user."},
         // The user's own entry counts too.
-        {"ann", true},
-        {"ANN", true},
+        {"ann", true, "That is your nickname already."},
+        {"ANN", true, "That is your nickname already."},
     };
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
@@ -582,7 +584,14 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
             EXPECT_EQ(dialog.focusWidget() == dialog.TxtHandle, refusal.offeredForRetyping);
             EXPECT_EQ(dialog.TxtHandle->selectedText(), refusal.offeredForRetyping ? "ann" : "");
             EXPECT_EQ(ann.main().ncq1->UserNick(), "ann");
+            EXPECT_EQ(dialog.NicknameRefusal->text(), refusal.why);
+            EXPECT_TRUE(dialog.NicknameRefusal->isVisibleTo(&dialog));
+            EXPECT_GE(dialog.NicknameRefusal->width(),
+                      dialog.NicknameRefusal->fontMetrics().horizontalAdvance(refusal.why));
         }
+        // Typing anew takes the reason away.
+        QTest::keyClick(dialog.TxtHandle, Qt::Key_X);
+        EXPECT_EQ(dialog.NicknameRefusal->text(), "");
         settle(hub);
         dialog.CmdCancel->click();
     });
@@ -591,8 +600,12 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
 
     // Differing by more than letter case is another name.
     withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+        dialog.TxtHandle->setText(QStringLiteral(":"));
+        dialog.CmdChnick->click();
         dialog.TxtHandle->setText(QStringLiteral("zoe"));
         dialog.CmdChnick->click();
+        // Taken, the name leaves nothing said against it.
+        EXPECT_EQ(dialog.NicknameRefusal->text(), "");
         dialog.CmdCancel->click();
     });
     EXPECT_EQ(nickDatagrams(hub), QStringList{"nick://ann:zoe"});

@@ -27,6 +27,7 @@ public:
     };
 
     QWidget* findWindow(const QString& title) const override { return m_real.findWindow(title); }
+    bool managed() const override { return m_real.managed(); }
     void setOpacity(QWidget* window, std::uint8_t alpha) override
     {
         QString name;

@@ -205,6 +205,25 @@ TEST_F(DesktopNotifierOnPrivateBus, ALineReplacesItsWritersNotificationAndAFlood
               (QStringList{QStringLiteral("ann: still there?"), QStringLiteral("bob: line 49")}));
 }
 
+TEST_F(DesktopNotifierOnPrivateBus, AFloodFromThousandsOfWritersKeepsFewCallsOnTheirWay)
+{
+    // Anybody can write under any name: a thousand made-up writers at once
+    // must not queue a thousand calls on the bus.
+    startService({QStringLiteral("body")});
+    notifier->notify(QStringLiteral("ann"), QStringLiteral("hello"));
+    ASSERT_TRUE(waitForCalls(1));
+    for (int i = 0; i < 1000; ++i)
+        notifier->notify(QStringLiteral("writer%1").arg(i), QStringLiteral("hi"));
+    // Let every call that was made arrive, and then some.
+    waitUntil([] { return false; }, 500);
+    EXPECT_GT(service.calls.size(), 1);
+    EXPECT_LE(service.calls.size(), 65);
+
+    // Once those are answered, a writer is heard again.
+    notifier->notify(QStringLiteral("ann"), QStringLiteral("still there?"));
+    ASSERT_TRUE(waitUntil([&] { return service.calls.last().body == u"still there?"; }));
+}
+
 TEST_F(DesktopNotifierOnPrivateBus, DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater)
 {
     QtMessageRecorder messages;

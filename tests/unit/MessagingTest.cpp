@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
 #include "FakeHostInfo.h"
+#include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "VirtualClock.h"
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -366,4 +369,178 @@ TEST(Tncq, TellsItsHandlersWhereTheDatagramCameFrom)
     EXPECT_EQ(senders[1], QHostAddress("192.0.2.7"));
     // Outside a handler there is no sender.
     EXPECT_TRUE(ann.ncq.currentSender().isNull());
+}
+
+namespace {
+
+/// A listener and a sender on a free port of the loopback address: nothing
+/// leaves this machine.
+struct LoopbackPair {
+    LoopbackPair()
+    {
+        endpoints.destination = QHostAddress::LocalHost;
+        endpoints.listenAddress = QHostAddress::LocalHost;
+        {
+            QUdpSocket probe;
+            probe.bind(QHostAddress::LocalHost, 0);
+            endpoints.port = probe.localPort();
+        }
+        listener = std::make_unique<UdpTransport>(endpoints);
+        sender = std::make_unique<UdpTransport>(endpoints);
+        sender->openSender();
+        QString error;
+        listening = listener->startListening(&error);
+    }
+
+    /// Sends the texts, one datagram each, and waits until the system holds
+    /// them all for the listener.
+    void sendAll(const QStringList& texts) const
+    {
+        for (const QString& text : texts)
+            sender->send(text.toUtf8());
+    }
+
+    UdpEndpoints endpoints;
+    std::unique_ptr<UdpTransport> listener;
+    std::unique_ptr<UdpTransport> sender;
+    bool listening = false;
+};
+
+QStringList numbered(const char* prefix, int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << QStringLiteral("%1%2").arg(QString::fromLatin1(prefix)).arg(i);
+    return texts;
+}
+
+} // namespace
+
+TEST(UdpTransport, HandsOverWhatWaitsInBatchesInOrderAndLetsTheLoopTurnBetween)
+{
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.listening);
+    pair.listener->setMaxPerTurn(5);
+    QStringList seen;
+    QList<int> batches;
+    QObject::connect(pair.listener.get(), &DatagramTransport::datagramReceived,
+                     [&](const QByteArray& datagram) { seen << QString::fromUtf8(datagram); });
+    QObject::connect(pair.listener.get(), &UdpTransport::batchDelivered,
+                     [&] { batches << int(seen.size()); });
+    const QStringList sent = numbered("d", 12);
+    pair.sendAll(sent);
+    // One turn of the event loop at a time: each hands over one batch.
+    QList<int> perTurn;
+    for (int turn = 0; turn < 100 && seen.size() < sent.size(); ++turn) {
+        const qsizetype before = seen.size();
+        QCoreApplication::processEvents();
+        if (seen.size() > before)
+            perTurn << int(seen.size() - before);
+    }
+    EXPECT_EQ(seen, sent);
+    EXPECT_EQ(perTurn, (QList<int>{5, 5, 2}));
+    EXPECT_EQ(batches, (QList<int>{5, 10, 12}));
+}
+
+TEST(UdpTransport, AHandlerWaitingInANestedLoopStillGetsTheNextDatagramsInOrder)
+{
+    // A message box runs an event loop of its own until it is closed. The
+    // datagrams read together with the one that opened it, and those that
+    // arrive while it is open, are handled in there, in the order they came.
+    struct Case {
+        const char* what;
+        QStringList sent;
+        QStringList sentWhileOpen;
+        QString closesAfter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"read in the same batch",
+         {"before", "box", "behind 1", "behind 2"},
+         {},
+         "behind 2",
+         {"before", "box", "behind 1", "behind 2", "closed box"}},
+        {"arriving while the box is open",
+         {"box"},
+         {"while open 1", "while open 2"},
+         "while open 2",
+         {"box", "while open 1", "while open 2", "closed box"}},
+        {"both",
+         {"box", "behind"},
+         {"while open"},
+         "while open",
+         {"box", "behind", "while open", "closed box"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackPair pair;
+        ASSERT_TRUE(pair.listening);
+        QStringList seen;
+        QObject::connect(pair.listener.get(), &DatagramTransport::datagramReceived,
+                         [&](const QByteArray& datagram) {
+                             const QString text = QString::fromUtf8(datagram);
+                             seen << text;
+                             if (text != u"box")
+                                 return;
+                             pair.sendAll(c.sentWhileOpen);
+                             QEventLoop box;
+                             QTimer closing;
+                             QObject::connect(&closing, &QTimer::timeout, &box, [&] {
+                                 if (seen.contains(c.closesAfter))
+                                     box.quit();
+                             });
+                             closing.start(5);
+                             QTimer::singleShot(5000, &box, &QEventLoop::quit);
+                             box.exec();
+                             // Still the datagram that opened the box.
+                             seen << QStringLiteral("closed ") + QString::fromUtf8(datagram);
+                         });
+        pair.sendAll(c.sent);
+        ASSERT_TRUE(waitUntil([&] { return seen.contains(QStringLiteral("closed box")); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
+{
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.listening);
+    ScriptedDialogs dialogs;
+    FakeHostInfo host(QStringLiteral("bob"), {});
+    VirtualClock clock;
+    // Small batches, so that the events cross several of them.
+    pair.listener->setMaxPerTurn(7);
+    Tncq ncq(nullptr, std::move(pair.listener), {dialogs, host, clock});
+    QStringList events;
+    ncq.OnJoin = [&](QString status, QString source) { events << "join " + source + ":" + status; };
+    ncq.OnQuit = [&](QString source) { events << "quit " + source; };
+    ncq.OnPublic = [&](QString source, QString text) { events << "public " + source + ":" + text; };
+    ncq.OnMessage = [&](QString source, QString, QString text) {
+        events << "privmsg " + source + ":" + text;
+    };
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        const QString nick = QStringLiteral("peer%1").arg(i);
+        switch (i % 4) {
+        case 0:
+            pair.sender->send(wire::toDatagram(wire::joinText(nick, 1)));
+            expected << "join " + nick + ":1";
+            break;
+        case 1:
+            pair.sender->send(wire::toDatagram(wire::publicText(nick, "hello")));
+            expected << "public " + nick + ":hello";
+            break;
+        case 2:
+            pair.sender->send(wire::toDatagram(wire::privateMessageText(nick, "bob", "hi")));
+            expected << "privmsg " + nick + ":hi";
+            break;
+        case 3:
+            pair.sender->send(wire::toDatagram(wire::quitText(nick)));
+            expected << "quit " + nick;
+            break;
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= expected.size(); }));
+    EXPECT_EQ(events, expected);
 }
