@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,17 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
         << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(inTaskList(main));
     EXPECT_TRUE(board.isMinimized());
+    // Gone from the screen as far as the program knows too, as it is long
+    // before a user clicks the entry: Qt learns of the window manager's
+    // state only after the fact, and a restore that came before that would
+    // leave it nothing to compare.
+    ASSERT_TRUE(waitUntil([&] { return !main.windowHandle()->isExposed(); }))
+        << "state: " << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString()
+        << ", WM_STATE " << X11Probe::cardinalProperty(main.winId(), "WM_STATE").value_or(99)
+        << ", minimised " << main.isMinimized() << ", active "
+        << X11Probe::windows(X11Probe::rootWindow(), "_NET_ACTIVE_WINDOW").value(0) << " main "
+        << main.winId();
+    QTest::qWait(100);
 
     // The user clicks the entry: the board, which has none, comes back too.
     X11Probe::askToActivate(main.winId());
