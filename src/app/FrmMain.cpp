@@ -551,7 +551,15 @@ void TFrmMain::changeEvent(QEvent* event)
         return;
     // Brought back by the user, from the task list say: the windows minimised
     // with it come back too, or those without an entry there would be lost.
-    QMetaObject::invokeMethod(this, m_app.guard([this] { m_app.restore(); }), Qt::QueuedConnection);
+    // Looked at again once the window system's news has been read: while it
+    // minimises the window, a window manager may set its two records of the
+    // state one after the other, and Qt reports the window restored between
+    // them.
+    QMetaObject::invokeMethod(this, m_app.guard([this] {
+        if (!isMinimized() && isVisible())
+            m_app.restore();
+    }),
+                              Qt::QueuedConnection);
 }
 
 void TFrmMain::FormDestroy()

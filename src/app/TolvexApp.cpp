@@ -131,7 +131,11 @@ void TolvexApp::minimize()
     // the start): minimised, it could not be found again.
     const TTrayIcon* tray = m_main->TrayIcon1;
     const bool mainCanComeBack = (tray && tray->InNotificationArea()) || m_main->listedInTaskList();
-    for (QWidget* window : windows) {
+    // The main window goes last: a window manager gives the focus to a window
+    // still shown, and one that belongs with a minimised main window (the
+    // board, a conversation) brings the main window back when it gets it.
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* window = *it;
         if (window == m_main.get() && !mainCanComeBack)
             continue;
         if (!m_minimized.contains(window))

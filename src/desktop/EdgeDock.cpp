@@ -32,7 +32,10 @@ QMargins EdgeDock::frame() const
 
 namespace {
 
-const Qt::WindowStates Large = Qt::WindowMaximized | Qt::WindowFullScreen;
+// States in which a window is left where the window system has it: large,
+// or minimised (a window manager may move or reframe a window it minimises,
+// and a window placed then would be asked back onto the screen).
+const Qt::WindowStates LeftAlone = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
 
 // How often in a row a window is put back before the window system is taken
 // to keep it elsewhere on purpose.
@@ -42,7 +45,7 @@ constexpr int MaxPutBacksInARow = 3;
 
 void EdgeDock::place()
 {
-    if (!docked() || (m_window.windowState() & Large))
+    if (!docked() || (m_window.windowState() & LeftAlone))
         return;
     const QRect area = screen()->availableGeometry();
     m_placedFrame = frame();
@@ -79,7 +82,7 @@ void EdgeDock::place()
 
 void EdgeDock::followFrame()
 {
-    if (!docked() || (m_window.windowState() & Large))
+    if (!docked() || (m_window.windowState() & LeftAlone))
         return;
     const bool frameChanged = frame() != m_placedFrame;
     const bool movedAway = m_window.frameGeometry().topLeft() != m_placedAt;

@@ -36,8 +36,8 @@ public:
     /// A window with size limits lifts and sets them here.
     void setResizer(std::function<void(const QSize&)> resizer) { m_resize = std::move(resizer); }
 
-    /// Places a docked window that is not maximised against its edge; a
-    /// hidden one as if it had no frame.
+    /// Places a docked window that is neither maximised nor minimised against
+    /// its edge; a hidden one as if it had no frame.
     void place();
 
     /// Called whenever the window moved: places a docked window again when

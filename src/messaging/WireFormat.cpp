@@ -208,6 +208,11 @@ QString fromDatagram(const QByteArray& datagram)
     return decodeText(Scramble(datagram));
 }
 
+bool isAnnounceable(const QString& nick)
+{
+    return encodeText(joinText(nick, 1)).size() <= MaxDatagramSize;
+}
+
 QString probeText()
 {
     return QStringLiteral("probe://");

@@ -40,11 +40,22 @@ FileHead readHead(const QString& fileName)
     case OpenResult::Opened:
         break;
     }
-    QByteArray bytes(IniFile::MaxFileSize + 1, Qt::Uninitialized);
-    const qint64 count = file.read(bytes.data(), bytes.size());
-    if (count < 0)
-        return {State::Unreadable, {}};
-    bytes.truncate(count);
+    // The buffer starts at the size the file has now and grows should the file
+    // grow while it is read, up to the limit.
+    constexpr qint64 limit = IniFile::MaxFileSize + 1;
+    QByteArray bytes(qMin(file.size() + 1, limit), Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < limit) {
+        if (total == bytes.size())
+            bytes.resize(qMin(2 * bytes.size(), limit));
+        const qint64 count = file.read(bytes.data() + total, bytes.size() - total);
+        if (count < 0)
+            return {State::Unreadable, {}};
+        if (count == 0)
+            break;
+        total += count;
+    }
+    bytes.truncate(total);
     return {State::Complete, bytes};
 }
 

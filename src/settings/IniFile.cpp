@@ -2,8 +2,13 @@
 #include "IniFile.h"
 
 #include "IniDocument.h"
+#include "RegularFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tolvex {
 
@@ -59,10 +64,22 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!bytes || bytes->size() > MaxFileSize)
         throw SettingsWriteError(m_fileName);
 
+    // Only a file of the settings folder is ever written: a symbolic link put
+    // in the file's place is followed only as long as it stays in the folder,
+    // so that nobody can make a user's write replace another file of theirs.
+    const std::optional<QString> target = settings_detail::writeTarget(m_fileName);
+    if (!target)
+        throw SettingsWriteError(m_fileName);
+
     // A user may write the shared file but not its folder (see the install
     // rule): then the file is written in place instead of being replaced.
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
+    const QByteArray folder = QFile::encodeName(QFileInfo(*target).absolutePath());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (!settings_detail::writeInPlace(*target, *bytes))
+            throw SettingsWriteError(m_fileName);
+        return;
+    }
+    QSaveFile file(*target);
     // Unbuffered and checked at every step: Qt 6.4's commit() does not notice
     // that flushing its buffer failed (a full disk, a size limit) and puts the
     // cut file in place of the whole one.

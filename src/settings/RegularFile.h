@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 namespace tolvex::settings_detail {
 
 enum class OpenResult {
@@ -17,5 +19,17 @@ enum class OpenResult {
 /// Opens a regular file for reading. Anything else (a directory, a FIFO, a
 /// device) is refused before it could block the program or feed it endlessly.
 OpenResult openRegularFile(QFile& file, const QString& fileName);
+
+/// The file that a write to `fileName` may replace: the real path that the
+/// name leads to, when every step of the way stays inside the name's folder
+/// (a symbolic link to another file of the folder is followed). Nothing when
+/// the way leads out of the folder, through a dangling link, or the folder
+/// cannot be opened. A missing file is its own target: the write creates it.
+std::optional<QString> writeTarget(const QString& fileName);
+
+/// Writes the bytes into an existing regular file in place, for a folder in
+/// which no new file can be made. A symbolic link put in its place since
+/// writeTarget looked is refused, not followed. False when anything fails.
+bool writeInPlace(const QString& realPath, const QByteArray& bytes);
 
 } // namespace tolvex::settings_detail

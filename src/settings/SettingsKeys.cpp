@@ -3,6 +3,7 @@
 
 #include "IniDocument.h"
 #include "IniFile.h"
+#include "messaging/WireFormat.h"
 
 namespace tolvex {
 
@@ -41,6 +42,10 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
 
     StoredSettings values;
     values.nickname = readText(Nickname);
+    // The file is shared and every user may write it: a nickname no datagram
+    // could carry would hide this user from everyone. It counts as missing.
+    if (!wire::isAnnounceable(values.nickname))
+        values.nickname = computerName;
     values.align = readBoolean(Align);
     values.busyMessage = readText(BusyMsg);
     values.stayOnTop = readBoolean(StayOnTop);

@@ -68,7 +68,9 @@ struct StoredSettings {
     QString port = QString::fromLatin1(settings::Port.defaultValue);
 
     /// Reads every key from one reading of the file; what is missing or cannot
-    /// be read gets its default, the nickname the computer name. Never throws.
+    /// be read gets its default, the nickname the computer name. So does a
+    /// nickname too long to be announced (see wire::isAnnounceable). Never
+    /// throws.
     static StoredSettings read(const QString& fileName, const QString& computerName);
 
     /// Writes the keys the program stores ("Nickname", "align", "stay_on_top",

@@ -166,7 +166,11 @@ private:
 
     std::optional<FixedFileInfo> record(const Section& section)
     {
-        if (section.type == SHT_NOBITS || section.size != quint64(RecordSize))
+        // The record stands at the start of its section. The section may be
+        // longer: a compiler that guards globals (the address sanitizer) pads
+        // the record behind it. All of the section must be in the file.
+        if (section.type == SHT_NOBITS || section.size < quint64(RecordSize) ||
+            section.offset > m_fileSize || m_fileSize - section.offset < section.size)
             return std::nullopt;
         const std::optional<QByteArray> bytes = read(section.offset, RecordSize);
         if (!bytes)

@@ -40,8 +40,9 @@ inline constexpr char VersionRecordSection[] = ".tolvex_version";
 /// Fills `record` from the version record in the ELF section ".tolvex_version"
 /// of the file (32 or 64 bit, either byte order). Returns false, leaving the
 /// record untouched, when the file is missing, is no regular file, is no ELF
-/// file, is cut short or has no such section, or when the section is not one
-/// 44-byte record with the right signature.
+/// file, is cut short or has no such section, or when the section does not
+/// start with a 44-byte record with the right signature. The section may be
+/// longer than the record (a build may pad it); what follows is not read.
 bool GetFixedFileInfo(const QString& fileName, FixedFileInfo& record);
 
 /// "Version 2.1.6 Build 358": major, minor, release and build of the record in

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <limits>
 #include <string_view>
 
 namespace tolvex::web {
@@ -168,7 +169,10 @@ QByteArray composeSharePage(const QString& lastUpdated, const std::vector<ShareE
     std::int64_t count = 0;
     bool firstColour = true;
     for (const ShareEntry& entry : entries) {
-        total += entry.size;
+        // A few sparse files of exabytes would take the total beyond 64 bits;
+        // it then stays at the largest figure rather than wrapping around.
+        if (__builtin_add_overflow(total, entry.size, &total))
+            total = std::numeric_limits<std::int64_t>::max();
         appendFileLine(page, entry, firstColour ? FirstRowColour : SecondRowColour);
         ++count;
         firstColour = !firstColour;

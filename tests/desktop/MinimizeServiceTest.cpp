@@ -13,7 +13,10 @@
 #include "desktop/TrayIcon.h"
 #include "platform/QtTrayShell.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -71,14 +74,36 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
             .contains(board.winId());
     }));
 
+    // The window manager and the program agree on the active window: what
+    // showing the board set off has settled before the user minimises.
+    ASSERT_TRUE(waitUntil([&] {
+        const QWidget* active = QApplication::activeWindow();
+        return active && X11Probe::windows(X11Probe::rootWindow(), "_NET_ACTIVE_WINDOW").value(0) ==
+                             active->winId();
+    }));
     main.Minimize1->trigger();
-    ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }));
+    ASSERT_TRUE(waitUntil([&] { return hiddenByWindowManager(main) && main.isMinimized(); }))
+        << "minimised: " << main.isMinimized() << ", state: "
+        << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(inTaskList(main));
     EXPECT_TRUE(board.isMinimized());
+    // Gone from the screen as far as the program knows too, as it is long
+    // before a user clicks the entry: Qt learns of the window manager's
+    // state only after the fact, and a restore that came before that would
+    // leave it nothing to compare.
+    ASSERT_TRUE(waitUntil([&] { return !main.windowHandle()->isExposed(); }))
+        << "state: " << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString()
+        << ", WM_STATE " << X11Probe::cardinalProperty(main.winId(), "WM_STATE").value_or(99)
+        << ", minimised " << main.isMinimized() << ", active "
+        << X11Probe::windows(X11Probe::rootWindow(), "_NET_ACTIVE_WINDOW").value(0) << " main "
+        << main.winId();
+    QTest::qWait(100);
 
     // The user clicks the entry: the board, which has none, comes back too.
     X11Probe::askToActivate(main.winId());
-    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(main) && !main.isMinimized(); }));
+    EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(main) && !main.isMinimized(); }))
+        << "minimised: " << main.isMinimized() << ", state: "
+        << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(waitUntil([&] { return board.isVisible() && !board.isMinimized(); }));
     EXPECT_TRUE(waitUntil([&] { return !hiddenByWindowManager(board); }));
 }

@@ -5,8 +5,12 @@
 // network alike.
 #include "EventLoop.h"
 #include "FakeHostInfo.h"
+#include "FakeMediaPlayer.h"
 #include "LoopbackHub.h"
 #include "QtPrinters.h"
+#include "RecordingDesktop.h"
+#include "RecordingNotifier.h"
+#include "RecordingWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestUser.h"
 #include "Traffic.h"
@@ -123,11 +127,22 @@ TEST(MakingTheApplication, AFormThatCannotBeMadeLeavesNothingBehind)
         ScriptedDialogs dialogs;
         FakeHostInfo host(QStringLiteral("ann"));
         VirtualClock clock;
+        // Every service the program always has, so that only the broken one fails.
+        RecordingNotifier notifier;
+        RecordingWindows windows;
+        FakeMediaPlayer mediaPlayer;
+        RecordingBeeper beeper;
+        RecordingUrlOpener urlOpener;
         Platform platform;
         platform.createTransport = [&hub] { return hub.createTransport(); };
         platform.host = &host;
         platform.dialogs = &dialogs;
         platform.clock = &clock;
+        platform.notifier = &notifier;
+        platform.windows = &windows;
+        platform.mediaPlayer = &mediaPlayer;
+        platform.beeper = &beeper;
+        platform.urlOpener = &urlOpener;
         platform.settingsFile = QStringLiteral("/nonexistent/tolvex.ini");
         platform.programFile = QCoreApplication::applicationFilePath();
         failure.breakIt(platform);

@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <random>
+#include <string>
 #include <string_view>
 
 using namespace tolvex;
@@ -395,10 +400,40 @@ TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment)
     EXPECT_TRUE(once.contains("\n;[Other\n"));
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "new");
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Port"), {}), "81");
+}
 
-    // Saving again changes nothing more.
-    file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("new"));
-    EXPECT_EQ(fileBytes(path()), once);
+TEST_F(SettingsFile, WritesTheSameBytesAgainAfterAStrayUnclosedSectionName)
+{
+    // Each write is what the options dialog's "Ok" does: four keys. A second
+    // "Ok" with the same values must leave the file as the first one left it.
+    const std::string_view files[] = {
+        "[Common]\nPort=81\n[Other\nNickname=old\n",
+        "[Common]\nNickname=a\n[Other",
+        "[Common\nNickname=bob\n",
+        "[x\rNickname=b\r",
+        "[Common]\r\n[x\r\nNickname=a\r\n",
+        "  [Other  \nPort=1\n",
+        "[Common]\nNickname=a\n[ Other ;x\nPort=2\n",
+        "\xEF\xBB\xBF[x\n[Common]\nNickname=z\n",
+        "; a note\n[Other\n; another\n",
+    };
+    for (std::string_view content : files) {
+        SCOPED_TRACE(std::string(content));
+        IniFile file = fileWith(bytesOf(content));
+        const auto okPressed = [&] {
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"),
+                             QStringLiteral("ann"));
+            file.writeBool(QStringLiteral("Common"), QStringLiteral("align"), true);
+            file.writeBool(QStringLiteral("Common"), QStringLiteral("stay_on_top"), false);
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Port"),
+                             QStringLiteral("80"));
+        };
+        okPressed();
+        const QByteArray first = fileBytes(path());
+        okPressed();
+        EXPECT_EQ(fileBytes(path()), first);
+        EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "ann");
+    }
 }
 
 TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone)
@@ -474,6 +509,96 @@ TEST_F(SettingsFile, RefusesToWriteWhatItCouldNotReadWhole)
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("none"))));
+}
+
+// Whether a write went through.
+bool succeeds(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (const SettingsWriteError&) {
+        return false;
+    }
+}
+
+// Runs a write as a user who may write the settings file but not its folder, as
+// every desktop user does with the installed file: as root (who may write every
+// folder) in a child process of the user nobody, otherwise with the folder made
+// read-only for the time of the write. True when the write went through.
+bool succeedsWithoutFolderRights(const QString& folder, const std::function<void()>& write)
+{
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (geteuid() != 0) {
+        EXPECT_EQ(chmod(folderName.constData(), 0555), 0);
+        const bool written = succeeds(write);
+        EXPECT_EQ(chmod(folderName.constData(), 0755), 0);
+        return written;
+    }
+    EXPECT_EQ(chmod(folderName.constData(), 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)
+            _exit(2);
+        _exit(succeeds(write) ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsFile, WritesNoFileOutsideItsFolderThroughALink)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.ini"));
+    const QByteArray victimText = "[Common]\nPort=1\n";
+    const QString inside = m_folder.filePath(QStringLiteral("real.ini"));
+    const QString missingOutside = elsewhere.filePath(QStringLiteral("created.ini"));
+    // Everything but the settings folder may be written by the writing user.
+    ASSERT_EQ(chmod(QFile::encodeName(elsewhere.path()).constData(), 0777), 0);
+
+    struct LinkCase {
+        const char* what;
+        QString target;
+        bool followed;
+    };
+    const LinkCase cases[] = {
+        {"a link to a file in another folder", victim, false},
+        {"a relative link that climbs out", QDir(m_folder.path()).relativeFilePath(victim), false},
+        {"a link to a link that leads out", QStringLiteral("hop.ini"), false},
+        {"a link out to a file that is not there yet", missingOutside, false},
+        {"a link to another file of the folder", QStringLiteral("real.ini"), true},
+    };
+    const QString hop = m_folder.filePath(QStringLiteral("hop.ini"));
+    ASSERT_TRUE(QFile::link(victim, hop));
+
+    for (bool folderWritable : {true, false}) {
+        for (const LinkCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (folderWritable ? "" : ", in place"));
+            ASSERT_TRUE(writeFileBytes(victim, victimText));
+            ASSERT_TRUE(writeFileBytes(inside, victimText));
+            for (const QString& file : {victim, inside})
+                ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0666), 0);
+            QFile::remove(path());
+            ASSERT_TRUE(QFile::link(c.target, path()));
+
+            IniFile file(path());
+            const auto write = [&] {
+                file.writeString(QStringLiteral("Common"), QStringLiteral("Port"),
+                                 QStringLiteral("81"));
+            };
+            const bool written = folderWritable
+                                     ? succeeds(write)
+                                     : succeedsWithoutFolderRights(m_folder.path(), write);
+            EXPECT_EQ(written, c.followed);
+            EXPECT_EQ(fileBytes(victim), victimText);
+            EXPECT_FALSE(QFileInfo::exists(missingOutside));
+            EXPECT_TRUE(QFileInfo(path()).isSymLink());
+            EXPECT_EQ(fileBytes(inside), c.followed ? "[Common]\nPort=81\n" : victimText);
+        }
+    }
 }
 
 TEST_F(SettingsFile, LosesNothingWhenTheSystemRefusesTheWrite)

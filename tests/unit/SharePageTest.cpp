@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ const QString Name86 = QString(86, QLatin1Char('n'));
 // 84 letters and a character beyond the basic plane: 85 characters, 86 UTF-16 units.
 const QString Emoji85 = QString(84, QLatin1Char('e')) + QString::fromUcs4(U"\U0001F600");
 const long long ThreeGiB = 3LL * 1024 * 1024 * 1024;
+// The largest size a file system reports (a sparse file can have it).
+const long long Largest = std::numeric_limits<std::int64_t>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SharePageLines,
@@ -198,7 +201,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {fileLine("#7777BB", "big", "big", 3 * 1024 * 1024),
                   fileLine("#555588", "more", "more", 6 * 1024 * 1024)},
                  2,
-                 9 * 1024 * 1024}));
+                 9 * 1024 * 1024},
+        PageCase{"a total beyond 64 bits stays at the largest figure",
+                 {{"sparse", Largest}, {"sparser", Largest}},
+                 {fileLine("#7777BB", "sparse", "sparse", Largest / 1024),
+                  fileLine("#555588", "sparser", "sparser", Largest / 1024)},
+                 2,
+                 Largest / 1024}));
 
 TEST(SharePage, TimeOutsideLatin1IsWrittenAsReferences)
 {

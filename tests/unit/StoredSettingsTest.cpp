@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "messaging/WireFormat.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 
@@ -138,6 +139,34 @@ TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules)
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(readFrom(QByteArray(c.content.data(), qsizetype(c.content.size()))), c.expected);
+    }
+}
+
+TEST_F(StoredSettingsFile, ANicknameNoJoinCouldCarryCountsAsMissing)
+{
+    // The file is shared and writable by every user: a nickname too long for
+    // "join://" + nickname + ":1" to fit one datagram would make this user
+    // vanish from every list. It gives way to the computer name.
+    const qsizetype longest = wire::MaxDatagramSize - qsizetype(sizeof("join://:1") - 1);
+    struct Case {
+        const char* what;
+        QByteArray nickname;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the longest that fits", QByteArray(longest, 'x'), true},
+        {"one byte more", QByteArray(longest + 1, 'x'), false},
+        {"counted in bytes as it is sent", QByteArray("\xE2\x82\xAC").repeated(longest / 3 + 1),
+         false},
+        {"a million characters", QByteArray(1'000'000, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredSettings read =
+            readFrom("[Common]\nNickname=" + c.nickname + "\nPort=81\nAlign=0\n");
+        EXPECT_EQ(read.nickname, c.kept ? QString::fromUtf8(c.nickname) : Computer);
+        EXPECT_EQ(read.port, "81");
+        EXPECT_FALSE(read.align);
     }
 }
 

@@ -214,6 +214,19 @@ TEST_F(VersionFiles, ReadsEitherClassAndByteOrder)
     }
 }
 
+TEST_F(VersionFiles, ReadsARecordFollowedByPadding)
+{
+    // A build that guards its globals lays padding out behind the record.
+    for (quint64 size : {44, 48, 64, 108}) {
+        SCOPED_TRACE(size);
+        ElfImage image = ElfImage::make(true, false);
+        image.sections[2].size = size;
+        FixedFileInfo record;
+        ASSERT_TRUE(GetFixedFileInfo(write(image.bytes()), record));
+        EXPECT_EQ(record.fileVersionLS, 0x00090102u);
+    }
+}
+
 TEST_F(VersionFiles, FindsNoRecordInSpoiledFiles)
 {
     struct Spoiled {
@@ -245,7 +258,8 @@ TEST_F(VersionFiles, FindsNoRecordInSpoiledFiles)
         {"another section name", [](ElfImage& e) { e.names[12] = 'X'; }},
         {"a record without bytes", [](ElfImage& e) { e.sections[2].type = SHT_NOBITS; }},
         {"a record too short", [](ElfImage& e) { e.sections[2].size = 40; }},
-        {"a record too long", [](ElfImage& e) { e.sections[2].size = 48; }},
+        {"a record section that runs beyond the end",
+         [](ElfImage& e) { e.sections[2].size = 1 << 20; }},
         {"a record beyond the end", [](ElfImage& e) { e.sections[2].offset = 1 << 20; }},
         {"a record offset that wraps around",
          [](ElfImage& e) { e.sections[2].offset = ~quint64(0) - 8; }},
