@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtDialogs.h"
 
+#include "ModalWindows.h"
+
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
@@ -84,6 +86,12 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        Box::changeEvent(event);
+        keepModalWindowShown(*this, *event);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         Box::showEvent(event);

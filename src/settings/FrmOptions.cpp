@@ -13,6 +13,7 @@
 #include "platform/Beeper.h"
 #include "platform/Dialogs.h"
 #include "platform/HostInfo.h"
+#include "platform/ModalWindows.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 #include "settings/VersionInfo.h"
@@ -210,6 +211,12 @@ TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app)
 TFrmOptions::~TFrmOptions()
 {
     FormDestroy();
+}
+
+void TFrmOptions::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    keepModalWindowShown(*this, *event);
 }
 
 void TFrmOptions::buildForm()

@@ -96,6 +96,9 @@ public:
     /// "Generate": writes the share folder's index page and serves the folder.
     void Button1Click();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     /// Says why a typed nickname was refused (nothing for none).
     void refuseNickname(const QString& why);

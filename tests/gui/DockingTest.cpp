@@ -210,17 +210,25 @@ TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
     // The options dialog: a title and a close box, as a tool window has them.
     QString type;
     QString actions;
+    bool backAfterMinimising = false;
     TFrmOptions& dialog = ann.app().FrmOptions();
     QTimer::singleShot(0, [&] {
         waitUntil([&] { return dialog.isVisible() && framed(dialog); });
         type = windowProperty(dialog, "_NET_WM_WINDOW_TYPE");
         actions = windowProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+        dialog.windowHandle()->setWindowStates(Qt::WindowMinimized);
+        waitUntil([&] { return !dialog.windowHandle()->isExposed(); }, 2000);
+        backAfterMinimising =
+            waitUntil([&] { return !dialog.isMinimized() && dialog.windowHandle()->isExposed(); });
         dialog.close();
     });
     dialog.ShowModal();
     EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY"))) << type.toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("FULLSCREEN"))) << actions.toStdString();
+    // Minimised, the modal dialog would hold the program with nothing shown:
+    // asked to minimise by the window manager, it comes back.
+    EXPECT_TRUE(backAfterMinimising);
 }
 
 namespace {
