@@ -136,14 +136,17 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
             if (!box)
                 return;
             // The window manager may still move or size it a moment after
-            // framing it: measured once it keeps still.
+            // framing it (on a busy machine its native window is 1 x 1 for a
+            // while): measured once it has its own size and keeps still.
             QRect last;
+            int stillFor = 0;
             waitUntil([&] {
                 const QRect now = box->frameGeometry();
-                const bool still = now == last;
+                const bool sized = now.width() > box->width() && now.height() > box->height();
+                stillFor = sized && now == last ? stillFor + 1 : 0;
                 last = now;
                 QTest::qWait(100);
-                return still;
+                return stillFor >= 2;
             });
             seen.frame = box->frameGeometry();
             seen.available = box->screen()->availableGeometry();
