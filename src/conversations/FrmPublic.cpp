@@ -528,14 +528,25 @@ void TFrmPublic::changeEvent(QEvent* event)
     // new state for the old one. The board keeps its own.
     const bool wasLarge =
         std::exchange(m_large, bool(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+    if (!wasLarge && m_large) {
+        // Maximised by the window manager (its title bar, say) rather than
+        // through the placement box: a docked board keeps the height it was
+        // placed with, to take it back when restored.
+        if (!m_geometryBeforeFullScreen.isValid() && m_dock.docked())
+            m_heightBeforeLarge = m_dock.placedSize().height();
+        return;
+    }
     if (!wasLarge || m_large)
         return;
     // Restored by the user. The window system knows only the work area the
     // board was given for full screen; it takes back the size it had before,
     // and a docked board goes back to its edge.
     const QRect before = std::exchange(m_geometryBeforeFullScreen, QRect());
+    const int heightBefore = std::exchange(m_heightBeforeLarge, 0);
     if (before.isValid())
         setGeometry(before);
+    else if (heightBefore > 0 && m_dock.docked())
+        resize(width(), heightBefore);
     applyWidthLock();
     m_dock.place();
 }

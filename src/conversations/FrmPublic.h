@@ -125,6 +125,9 @@ private:
     QRect m_geometryBeforeFullScreen;
     /// Whether the board was maximised or full screen when last seen.
     bool m_large = false;
+    /// The docked height to take back when the window manager restores a
+    /// board it maximised (0: none).
+    int m_heightBeforeLarge = 0;
 };
 
 } // namespace tolvex

@@ -72,6 +72,7 @@ void EdgeDock::place()
     }
     m_resize(size);
     m_placedAt = place;
+    m_placedSize = size;
     // Asked of the window system by the frame's place, so that a window
     // manager that has not framed the window yet puts its frame there, not
     // the inside with the frame beyond the screen.

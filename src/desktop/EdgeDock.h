@@ -45,6 +45,9 @@ public:
     /// its edge (dragged by its title bar): a docked window stays docked.
     void followFrame();
 
+    /// The size the window was last placed with at its edge (none before).
+    QSize placedSize() const { return m_placedSize; }
+
     /// The frame around the window (none before the window system framed it).
     QMargins frame() const;
 
@@ -58,6 +61,7 @@ private:
     /// The frame around the window when it was last placed, and where.
     QMargins m_placedFrame;
     QPoint m_placedAt;
+    QSize m_placedSize;
     int m_putBacksInARow = 0;
 };
 

@@ -351,3 +351,49 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
     }
 }
+
+namespace {
+
+/// A double click on the window's title bar, which makes openbox maximise the
+/// window or restore it.
+void doubleClickTitleBar(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const int titleY = frame.top() + (window.geometry().top() - frame.top()) / 2;
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                       QString::number(titleY), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                       QStringLiteral("1")});
+}
+
+} // namespace
+
+TEST(BoardPlacementUnderAWindowManager, ADockedBoardMaximisedByItsTitleBarComesBackWithItsHeight)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+    for (const char* edge : {"top", "bottom"}) {
+        SCOPED_TRACE(edge);
+        LoopbackHub hub;
+        TestUser ann(hub, QStringLiteral("ann"));
+        TFrmPublic& board = ann.app().FrmPublic();
+        board.show();
+        ASSERT_TRUE(waitUntil([&] { return framed(board); }, 10000));
+        choosePlacement(board, QString::fromLatin1(edge));
+        board.resize(board.width(), 180);
+        waitUntilStill(board);
+        const int height = board.height();
+
+        doubleClickTitleBar(board);
+        ASSERT_TRUE(waitUntil([&] { return board.isMaximized(); }, 10000));
+        waitUntilStill(board);
+        doubleClickTitleBar(board);
+        ASSERT_TRUE(waitUntil([&] { return !board.isMaximized(); }, 10000));
+        waitUntilStill(board);
+
+        const QRect available = board.screen()->availableGeometry();
+        EXPECT_EQ(board.height(), height) << geometryOf(board);
+        EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
+    }
+}
