@@ -11,10 +11,10 @@
 // Figures are per operation; the directory's at each size should be about the
 // same, and absorbing 10,000 distinct joins about ten times what 1,000 cost.
 
-#include "app/PeerDirectory.h"
-#include "app/PeerListView.h"
+#include "core/PeerDirectory.h"
+#include "gui/PeerListView.h"
 #include "cli/CliFormat.h"
-#include "conversations/TranscriptView.h"
+#include "gui/TranscriptView.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"

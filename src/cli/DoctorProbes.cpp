@@ -5,7 +5,7 @@
 #include "ConsoleDialogs.h"
 #include "Doctor.h"
 #include "Presence.h"
-#include "app/PeerDirectory.h"
+#include "core/PeerDirectory.h"
 
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"

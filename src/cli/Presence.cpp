@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Presence.h"
 
-#include "app/PeerDirectory.h"
+#include "core/PeerDirectory.h"
 #include "messaging/BaseNcq.h"
 
 #include <algorithm>

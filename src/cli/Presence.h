@@ -2,8 +2,8 @@
 #pragma once
 
 #include "CliFormat.h"
-#include "app/Responder.h"
-#include "app/Session.h"
+#include "core/Responder.h"
+#include "core/Session.h"
 
 #include <QObject>
 #include <QString>

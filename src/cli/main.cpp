@@ -10,8 +10,8 @@
 #include "Presence.h"
 #include "platform/SignalPipe.h"
 
-#include "app/PeerDirectory.h"
-#include "app/WebExchange.h"
+#include "core/PeerDirectory.h"
+#include "core/WebExchange.h"
 #include "common/TextCodec.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"

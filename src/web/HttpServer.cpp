@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/HttpServer.h"
+#include "HttpServer.h"
 
-#include "web/RequestHandler.h"
+#include "RequestHandler.h"
 
 #include <QHostAddress>
 #include <QMetaObject>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/RequestHandler.h"
+#include "RequestHandler.h"
 
 #include <QFile>
 #include <QMimeDatabase>

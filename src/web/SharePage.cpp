@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SharePage.h"
+#include "SharePage.h"
 
-#include "web/RequestHandler.h"
+#include "RequestHandler.h"
 
 #include <QFile>
 #include <QSaveFile>

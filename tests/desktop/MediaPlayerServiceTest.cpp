@@ -9,12 +9,12 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/NowPlaying.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "gui/FrmStuff.h"
+#include "core/NowPlaying.h"
 #include "messaging/WireFormat.h"
-#include "platform/MprisMediaPlayer.h"
+#include "platform/desktop/MprisMediaPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/TrayIcon.h"
-#include "platform/QtTrayShell.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "gui/TrayIcon.h"
+#include "platform/desktop/QtTrayShell.h"
 
 #include <QApplication>
 #include <QGuiApplication>

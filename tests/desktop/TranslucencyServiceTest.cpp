@@ -11,13 +11,13 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/lumtrans.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "gui/lumtrans.h"
 #include "platform/Platform.h"
-#include "platform/QtTopLevelWindows.h"
+#include "platform/desktop/QtTopLevelWindows.h"
 #include "platform/SystemClock.h"
-#include "platform/WindowSystemVersion.h"
+#include "platform/desktop/WindowSystemVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "EventLoop.h"
 #include "QtPrinters.h"
 
-#include "desktop/PopupMenu.h"
-#include "desktop/TrayIcon.h"
-#include "platform/QtTrayShell.h"
+#include "gui/PopupMenu.h"
+#include "gui/TrayIcon.h"
+#include "platform/desktop/QtTrayShell.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include "Traffic.h"
 #include "VirtualClock.h"
 
-#include "app/FrmMain.h"
+#include "gui/FrmMain.h"
 #include "cli/Presence.h"
-#include "desktop/FrmStuff.h"
+#include "gui/FrmStuff.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 

@@ -3,14 +3,14 @@
 #include "QtPrinters.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmChat.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/Looks.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmChat.h"
+#include "gui/FrmPublic.h"
+#include "gui/FrmStuff.h"
+#include "gui/Looks.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmOptions.h"
 
 #include <QAction>
 #include <QLineEdit>

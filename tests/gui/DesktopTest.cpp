@@ -5,11 +5,11 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/PopupMenu.h"
-#include "desktop/TrayIcon.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "gui/FrmStuff.h"
+#include "gui/PopupMenu.h"
+#include "gui/TrayIcon.h"
 #include "messaging/WireFormat.h"
 
 #include <QAction>

@@ -7,10 +7,10 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "platform/QtDialogs.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "platform/desktop/QtDialogs.h"
+#include "gui/FrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

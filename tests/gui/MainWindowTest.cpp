@@ -4,12 +4,12 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/ConversationRouter.h"
-#include "app/FrmMain.h"
-#include "app/PeerDirectory.h"
-#include "app/PeerListView.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
+#include "gui/ConversationRouter.h"
+#include "gui/FrmMain.h"
+#include "core/PeerDirectory.h"
+#include "gui/PeerListView.h"
+#include "gui/FrmPublic.h"
+#include "gui/FrmStuff.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 

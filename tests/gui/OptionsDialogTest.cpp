@@ -6,12 +6,12 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "app/PeerListView.h"
-#include "desktop/FrmStuff.h"
+#include "gui/FrmMain.h"
+#include "gui/PeerListView.h"
+#include "gui/FrmStuff.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmOptions.h"
 #include "settings/IniFile.h"
 #include "settings/VersionInfo.h"
 

@@ -3,11 +3,11 @@
 #include "QtPrinters.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmPublic.h"
-#include "conversations/TrackBar.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/Looks.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmPublic.h"
+#include "gui/TrackBar.h"
+#include "gui/FrmStuff.h"
+#include "gui/Looks.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 

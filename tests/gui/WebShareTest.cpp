@@ -5,13 +5,13 @@
 #include "Traffic.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "app/PeerDirectory.h"
-#include "app/PeerListView.h"
-#include "app/WebShare.h"
-#include "desktop/FrmStuff.h"
+#include "gui/FrmMain.h"
+#include "core/PeerDirectory.h"
+#include "gui/PeerListView.h"
+#include "gui/WebShare.h"
+#include "gui/FrmStuff.h"
 #include "messaging/WireFormat.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmOptions.h"
 #include "web/HttpServer.h"
 
 #include <QAction>

@@ -8,13 +8,13 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "conversations/FrmChat.h"
-#include "conversations/FrmPublic.h"
-#include "conversations/TrackBar.h"
-#include "desktop/lumtrans.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmChat.h"
+#include "gui/FrmPublic.h"
+#include "gui/TrackBar.h"
+#include "gui/lumtrans.h"
 #include "messaging/WireFormat.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

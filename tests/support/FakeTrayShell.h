@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/TrayShell.h"
+#include "platform/desktop/TrayShell.h"
 
 #include <QList>
 #include <QMenu>

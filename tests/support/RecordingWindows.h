@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/QtTopLevelWindows.h"
+#include "platform/desktop/QtTopLevelWindows.h"
 
 #include <QList>
 #include <QWidget>

@@ -2,11 +2,11 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "app/FrmMain.h"
-#include "app/PeerDirectory.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
-#include "settings/FrmOptions.h"
+#include "gui/FrmMain.h"
+#include "core/PeerDirectory.h"
+#include "gui/FrmPublic.h"
+#include "gui/FrmStuff.h"
+#include "gui/FrmOptions.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

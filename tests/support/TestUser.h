@@ -11,7 +11,7 @@
 #include "ScriptedDialogs.h"
 #include "VirtualClock.h"
 
-#include "app/TolvexApp.h"
+#include "gui/TolvexApp.h"
 
 #include <QList>
 #include <QStringList>

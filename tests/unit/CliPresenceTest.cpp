@@ -6,7 +6,7 @@
 #include "VirtualClock.h"
 
 #include "LoopbackHub.h"
-#include "app/PeerDirectory.h"
+#include "core/PeerDirectory.h"
 #include "cli/Presence.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"

@@ -3,7 +3,7 @@
 #include "PrivateBus.h"
 #include "QtPrinters.h"
 
-#include "platform/DesktopNotifier.h"
+#include "platform/desktop/DesktopNotifier.h"
 
 #include <gtest/gtest.h>
 

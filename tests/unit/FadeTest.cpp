@@ -4,7 +4,7 @@
 #include "RecordingWindows.h"
 #include "VirtualClock.h"
 
-#include "desktop/lumtrans.h"
+#include "gui/lumtrans.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
 
-#include "conversations/LineRules.h"
+#include "core/LineRules.h"
 
 #include <gtest/gtest.h>
 

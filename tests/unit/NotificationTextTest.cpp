@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
 
-#include "conversations/NotificationText.h"
+#include "core/NotificationText.h"
 
 #include <gtest/gtest.h>
 

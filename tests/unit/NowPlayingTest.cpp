@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
 
-#include "desktop/NowPlaying.h"
-#include "platform/MprisMediaPlayer.h"
+#include "core/NowPlaying.h"
+#include "platform/desktop/MprisMediaPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
 
-#include "app/PeerDirectory.h"
+#include "core/PeerDirectory.h"
 
 #include <QLocale>
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 #include "Traffic.h"
 #include "VirtualClock.h"
 
-#include "app/Responder.h"
-#include "app/Session.h"
+#include "core/Responder.h"
+#include "core/Session.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 

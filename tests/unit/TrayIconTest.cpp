@@ -2,8 +2,8 @@
 #include "FakeTrayShell.h"
 #include "QtPrinters.h"
 
-#include "desktop/PopupMenu.h"
-#include "desktop/TrayIcon.h"
+#include "gui/PopupMenu.h"
+#include "gui/TrayIcon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeSystemVersion.h"
 
-#include "desktop/lumtrans.h"
-#include "platform/WindowSystemVersion.h"
+#include "gui/lumtrans.h"
+#include "platform/desktop/WindowSystemVersion.h"
 
 #include <gtest/gtest.h>
 

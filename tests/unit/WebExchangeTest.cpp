@@ -5,7 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "VirtualClock.h"
 
-#include "app/WebExchange.h"
+#include "core/WebExchange.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 

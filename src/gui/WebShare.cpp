@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebShare.h"
 
-#include "Session.h"
+#include "core/Session.h"
 #include "TolvexApp.h"
 #include "common/Nicknames.h"
-#include "desktop/Looks.h"
+#include "Looks.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
 #include "platform/UrlOpener.h"

@@ -3,16 +3,16 @@
 
 #include "TrackBar.h"
 #include "TranscriptView.h"
-#include "app/FrmMain.h"
-#include "app/TolvexApp.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/Looks.h"
-#include "desktop/PlainListView.h"
-#include "desktop/lumtrans.h"
+#include "FrmMain.h"
+#include "TolvexApp.h"
+#include "FrmStuff.h"
+#include "Looks.h"
+#include "PlainListView.h"
+#include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "platform/TopLevelWindows.h"
+#include "platform/desktop/TopLevelWindows.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TranscriptView.h"
 
-#include "desktop/Looks.h"
+#include "Looks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>

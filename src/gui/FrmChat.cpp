@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmChat.h"
 
-#include "TranscriptLines.h"
+#include "core/TranscriptLines.h"
 #include "TranscriptView.h"
-#include "app/FrmMain.h"
-#include "app/TolvexApp.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/Looks.h"
-#include "desktop/lumtrans.h"
+#include "FrmMain.h"
+#include "TolvexApp.h"
+#include "FrmStuff.h"
+#include "Looks.h"
+#include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Responder.h"
-#include "desktop/EdgeDock.h"
+#include "core/Responder.h"
+#include "EdgeDock.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PeerState.h"
+#include "core/PeerState.h"
 
 #include <QListView>
 

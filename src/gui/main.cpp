@@ -4,17 +4,17 @@
 #include "TolvexApp.h"
 
 #include "messaging/UdpTransport.h"
-#include "platform/ApplicationBeeper.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/DesktopUrlOpener.h"
-#include "platform/MprisMediaPlayer.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtTopLevelWindows.h"
-#include "platform/QtTrayShell.h"
+#include "platform/desktop/ApplicationBeeper.h"
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/desktop/DesktopUrlOpener.h"
+#include "platform/desktop/MprisMediaPlayer.h"
+#include "platform/desktop/QtDialogs.h"
+#include "platform/desktop/QtTopLevelWindows.h"
+#include "platform/desktop/QtTrayShell.h"
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
-#include "platform/WindowSystemVersion.h"
+#include "platform/desktop/WindowSystemVersion.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/SystemVersion.h"
-#include "platform/TopLevelWindows.h"
+#include "platform/desktop/TopLevelWindows.h"
 
 namespace tolvex {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "LineRules.h"
+#include "core/LineRules.h"
 #include "TranscriptView.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ApplicationEvents.h"
-#include "Session.h"
+#include "core/Session.h"
 #include "platform/ErrorSeam.h"
 #include "platform/Platform.h"
 

@@ -3,12 +3,12 @@
 
 #include "ConversationRouter.h"
 #include "FrmMain.h"
-#include "conversations/FrmChat.h"
-#include "conversations/FrmPublic.h"
-#include "desktop/FrmStuff.h"
-#include "desktop/TrayIcon.h"
-#include "platform/Dialogs.h"
-#include "settings/FrmOptions.h"
+#include "FrmChat.h"
+#include "FrmPublic.h"
+#include "FrmStuff.h"
+#include "TrayIcon.h"
+#include "platform/desktop/Dialogs.h"
+#include "FrmOptions.h"
 
 #include <QAction>
 #include <QLineEdit>

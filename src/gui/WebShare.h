@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "WebExchange.h"
+#include "core/WebExchange.h"
 
 #include <QObject>
 #include <QPointer>

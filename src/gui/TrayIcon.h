@@ -3,7 +3,7 @@
 
 #include "PopupMenu.h"
 
-#include "platform/TrayShell.h"
+#include "platform/desktop/TrayShell.h"
 
 #include <QFlags>
 #include <QIcon>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConversationRouter.h"
 
-#include "NicknameCollation.h"
-#include "PeerDirectory.h"
+#include "core/NicknameCollation.h"
+#include "core/PeerDirectory.h"
 #include "TolvexApp.h"
 #include "common/Nicknames.h"
-#include "conversations/FrmChat.h"
-#include "conversations/NotificationText.h"
-#include "conversations/TranscriptLines.h"
-#include "conversations/TranscriptView.h"
+#include "FrmChat.h"
+#include "core/NotificationText.h"
+#include "core/TranscriptLines.h"
+#include "TranscriptView.h"
 #include "platform/Notifier.h"
 
 #include <QListWidget>

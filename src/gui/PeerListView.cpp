@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PeerListView.h"
 
-#include "PeerDirectory.h"
-#include "desktop/ImageList.h"
+#include "core/PeerDirectory.h"
+#include "ImageList.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "LineRules.h"
+#include "core/LineRules.h"
 #include "TranscriptView.h"
-#include "desktop/EdgeDock.h"
+#include "EdgeDock.h"
 
 #include <QWidget>
 
