@@ -11,9 +11,9 @@
 // Figures are per operation; the directory's at each size should be about the
 // same, and absorbing 10,000 distinct joins about ten times what 1,000 cost.
 
+#include "cli/CliFormat.h"
 #include "core/PeerDirectory.h"
 #include "gui/PeerListView.h"
-#include "cli/CliFormat.h"
 #include "gui/TranscriptView.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
@@ -101,7 +101,8 @@ void BM_DatagramToEvent(benchmark::State& state)
     NoClock clock;
     Tncq ncq(nullptr, std::make_unique<BenchTransport>(), {boxes, host, clock});
     qsizetype seen = 0;
-    ncq.OnMessage = [&seen](QString, QString, QString content) { seen += content.size(); };
+    QObject::connect(&ncq, &Tncq::OnMessage,
+                     [&seen](QString, QString, QString content) { seen += content.size(); });
     const QByteArray datagram = wire::toDatagram(PrivateLine);
     for (auto _ : state)
         ncq.OnSocketDataAvailable(datagram);

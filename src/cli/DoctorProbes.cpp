@@ -234,10 +234,10 @@ ProbeFact sendProbe(int milliseconds, PortFact& port)
 
     // The answers kept as the desktop program's peer list keeps them.
     PeerDirectory answers;
-    ncq->OnProbe = [&fact](const QString&) { ++fact.probesHeard; };
-    ncq->OnJoin = [&answers](QString status, QString Source) { answers.join(status, Source); };
-    ncq->OnQuit = [&answers](QString Source) { answers.quit(Source); };
-    ncq->OnSetAway = [&answers](QString Source) { answers.setAway(Source); };
+    QObject::connect(ncq.get(), &Tncq::OnProbe, [&fact] { ++fact.probesHeard; });
+    QObject::connect(ncq.get(), &Tncq::OnJoin, &answers, &PeerDirectory::join);
+    QObject::connect(ncq.get(), &Tncq::OnQuit, &answers, &PeerDirectory::quit);
+    QObject::connect(ncq.get(), &Tncq::OnSetAway, &answers, &PeerDirectory::setAway);
 
     ncq->SendRaw(wire::probeText());
     fact.sent = true;

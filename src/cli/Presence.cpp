@@ -1,63 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Presence.h"
 
+#include "core/Core.h"
 #include "core/PeerDirectory.h"
+#include "core/Session.h"
 #include "messaging/BaseNcq.h"
 
 #include <algorithm>
 
 namespace tolvex::cli {
 
-Presence::Presence(Tncq& ncq, const QString& busyText, QObject* parent)
-    : QObject(parent), m_ncq(ncq), m_responder(m_session)
+Presence::Presence(Core& core, QObject* parent) : QObject(parent), m_core(core)
 {
-    m_session.attach(ncq);
-    m_session.setBusyText(busyText);
+    setListening(false);
+    connect(&m_core, &Core::killed, this, [this] {
+        // Gone from the network: nothing more is answered.
+        m_started = false;
+        setListening(false);
+        Q_EMIT killed();
+    });
 }
 
 Presence::~Presence()
 {
-    detach();
+    setListening(false);
 }
 
-void Presence::attach()
+void Presence::setListening(bool listening)
 {
-    // The desktop program's main window forwards the same events to the
-    // same answers.
-    m_ncq.OnProbe = [this](QString) { m_responder.answerProbe(); };
-    m_ncq.OnMessage = [this](QString Source, QString Destination, QString) {
-        m_responder.acceptPrivateMessage(Source, Destination);
-    };
-    m_ncq.OnSetAway = [this](QString Source) { m_responder.applyAwayAnnouncement(Source); };
-    m_ncq.OnKill = [this](QString Destination) {
-        if (!m_responder.obeyKill(Destination))
-            return;
-        // Gone from the network: nothing more is answered.
-        detach();
-        m_started = false;
-        Q_EMIT killed();
-    };
-    m_ncq.OnAskWeb = [this](QString Source, QString Destination) {
-        m_responder.answerWebRequest(Source, Destination);
-    };
-}
-
-void Presence::detach()
-{
-    // The component may outlive us; it must not call into a presence that is
-    // gone.
-    m_ncq.OnProbe = nullptr;
-    m_ncq.OnMessage = nullptr;
-    m_ncq.OnSetAway = nullptr;
-    m_ncq.OnKill = nullptr;
-    m_ncq.OnAskWeb = nullptr;
+    // The rules hear the messaging component's events only while the user is
+    // present.
+    m_core.ncq1->blockSignals(!listening);
 }
 
 void Presence::start(bool away)
 {
     m_started = true;
-    attach();
-    m_session.announce(away);
+    setListening(true);
+    m_core.session().announce(away);
 }
 
 void Presence::stop()
@@ -65,14 +45,8 @@ void Presence::stop()
     if (!m_started)
         return;
     m_started = false;
-    detach();
-    m_ncq.SendQuit();
-}
-
-void Presence::shareWeb(std::function<QString()> makeAddress)
-{
-    m_responder.setWebAddress(std::move(makeAddress));
-    m_session.setWebServing(true);
+    setListening(false);
+    m_core.ncq1->SendQuit();
 }
 
 QList<WhoEntry> presentPeers(const PeerDirectory& peers)

@@ -2,28 +2,25 @@
 #pragma once
 
 #include "CliFormat.h"
-#include "core/Responder.h"
-#include "core/Session.h"
 
 #include <QObject>
-#include <QString>
-
-#include <functional>
 
 namespace tolvex {
+class Core;
 class PeerDirectory;
-class Tncq;
 } // namespace tolvex
 
 namespace tolvex::cli {
 
-/// A user who is online but not at the keyboard: the session and the answers
-/// of the desktop program, without its windows. Once started it answers the
-/// network through the same rules, in the same bytes.
+/// A user who is online but not at the keyboard: a core without windows,
+/// answering the network through the same rules as the desktop program, in
+/// the same bytes, from the moment it is started until it stops or a kill
+/// names it. Before and after, the core hears nothing.
 class Presence : public QObject {
     Q_OBJECT
 public:
-    Presence(Tncq& ncq, const QString& busyText, QObject* parent = nullptr);
+    /// Takes over a core that has been started quietly.
+    explicit Presence(Core& core, QObject* parent = nullptr);
     ~Presence() override;
 
     /// Announces the presence (a join with status 1 when away, else 0) and
@@ -33,23 +30,14 @@ public:
     /// Goes offline: sends the quit, unless a kill message did already.
     void stop();
 
-    Session& session() { return m_session; }
-
-    /// Answers requests for the web share's address from now on, with the
-    /// address the function makes; the share counts as switched on.
-    void shareWeb(std::function<QString()> makeAddress);
-
 Q_SIGNALS:
     /// A kill message named this presence; its quit has been sent already.
     void killed();
 
 private:
-    void attach();
-    void detach();
+    void setListening(bool listening);
 
-    Tncq& m_ncq;
-    Session m_session;
-    Responder m_responder;
+    Core& m_core;
     bool m_started = false;
 };
 

@@ -10,15 +10,18 @@
 #include "Presence.h"
 #include "platform/SignalPipe.h"
 
-#include "core/PeerDirectory.h"
-#include "core/WebExchange.h"
 #include "common/TextCodec.h"
+#include "core/Core.h"
+#include "core/PeerDirectory.h"
+#include "core/Session.h"
+#include "core/WebShare.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
+#include "settings/Options.h"
 #include "settings/VersionInfo.h"
 #include "web/HttpServer.h"
 #include "web/SharePage.h"
@@ -174,12 +177,10 @@ struct Messaging {
     std::unique_ptr<Tncq> ncq;
 
     /// Returns an exit status when the component cannot work here.
-    std::optional<int> open(const std::function<void(UdpTransport&)>& beforeListening = {})
+    std::optional<int> open()
     {
         auto udp = std::make_unique<UdpTransport>();
         transport = udp.get();
-        if (beforeListening)
-            beforeListening(*udp);
         dialogs.setQuiet(true);
         try {
             ncq = std::make_unique<Tncq>(nullptr, std::move(udp),
@@ -215,9 +216,9 @@ int who(const Invocation& invocation, SignalPipe& signalPipe)
     Tncq& ncq = *messaging.ncq;
     // The answers kept as the desktop program's peer list keeps them.
     PeerDirectory peers;
-    ncq.OnJoin = [&peers](QString status, QString Source) { peers.join(status, Source); };
-    ncq.OnQuit = [&peers](QString Source) { peers.quit(Source); };
-    ncq.OnSetAway = [&peers](QString Source) { peers.setAway(Source); };
+    QObject::connect(&ncq, &Tncq::OnJoin, &peers, &PeerDirectory::join);
+    QObject::connect(&ncq, &Tncq::OnQuit, &peers, &PeerDirectory::quit);
+    QObject::connect(&ncq, &Tncq::OnSetAway, &peers, &PeerDirectory::setAway);
 
     ncq.SendRaw(wire::probeText());
     if (messaging.lastSendFailed(QStringLiteral("the probe")))
@@ -233,7 +234,7 @@ int who(const Invocation& invocation, SignalPipe& signalPipe)
 
 /// online --share: writes the index page if asked to and starts serving the
 /// folder. Returns an exit status when it cannot.
-std::optional<int> startWebShare(const Invocation& invocation, THttpServer& server)
+std::optional<int> startWebShare(const Invocation& invocation, Core& core)
 {
     const QString folder = *invocation.shareFolder;
     if (!QFileInfo(folder).isDir()) {
@@ -247,10 +248,9 @@ std::optional<int> startWebShare(const Invocation& invocation, THttpServer& serv
             return ExitFailure;
         }
     }
-    server.SetDocDir(folder);
-    server.SetPort(invocation.webPort);
+    core.options().setSharedFolder(folder);
     try {
-        server.Start();
+        core.webShare().switchOn(invocation.webPort);
     } catch (const HttpServerError& error) {
         complain(error.text());
         return ExitFailure;
@@ -274,45 +274,57 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitUsage;
     }
 
-    Messaging messaging;
+    ConsoleDialogs dialogs;
+    SystemHostInfo host;
+    SystemClock clock;
+    Options options;
+    options.setBusyText(invocation.busyText);
+    auto udp = std::make_unique<UdpTransport>();
+    UdpTransport& transport = *udp;
     DatagramPrinter printer(invocation.json);
     std::function<void(int)> end; // set below, once the presence exists
-    auto status = messaging.open([&](UdpTransport& transport) {
-        // Connected before the component's own handler, so that a line shows
-        // what arrived before the answer to it leaves.
-        printer.connectTo(transport, [&end](int exitStatus) { end(exitStatus); });
-    });
-    if (status)
-        return *status;
-    Tncq& ncq = *messaging.ncq;
+    // Connected before the core's own handlers, so that a line shows what
+    // arrived before the answer to it leaves.
+    printer.connectTo(transport, [&end](int exitStatus) { end(exitStatus); });
+
+    // The port's own message says it better than the single-instance box.
+    dialogs.setQuiet(true);
+    std::unique_ptr<Core> core;
+    try {
+        core =
+            std::make_unique<Core>(Core::Services{std::move(udp), dialogs, host, clock}, options);
+    } catch (const TransportError& error) {
+        complain(QString::fromUtf8(error.what()));
+        return ExitFailure;
+    }
+    dialogs.setQuiet(false);
+    if (!core->ncq1->isListening()) {
+        complain(portHeldMessage());
+        return ExitFailure;
+    }
+    core->start(Core::Start::Quietly);
+    Presence presence(*core);
     // Serving starts before anyone hears of this presence: a share that
     // cannot start ends the program without a word on the network.
-    THttpServer webserver;
     if (invocation.shareFolder) {
-        if (auto failed = startWebShare(invocation, webserver))
+        if (auto failed = startWebShare(invocation, *core))
             return *failed;
     }
-    Presence presence(ncq, invocation.busyText);
-    presence.session().setNickname(nick);
-    if (webserver.isListening()) {
-        presence.shareWeb([&webserver, &messaging] {
-            return webShareAddress(addressForCurrentSender(*messaging.ncq, messaging.host),
-                                   webserver.listeningPort());
-        });
-    }
+    core->session().setNickname(nick);
     end = [&presence](int exitStatus) {
         presence.stop();
         QCoreApplication::exit(exitStatus);
     };
-    QObject::connect(&presence, &Presence::killed, qApp, [&messaging] {
-        messaging.dialogs.messageBox(nullptr,
-                                     QStringLiteral("You have been terminated from the network."),
-                                     QStringLiteral("Killed"));
+    QObject::connect(&presence, &Presence::killed, qApp, [&dialogs] {
+        dialogs.messageBox(nullptr, QStringLiteral("You have been terminated from the network."),
+                           QStringLiteral("Killed"));
         QCoreApplication::exit(ExitSuccess);
     });
     presence.start(invocation.away);
-    if (messaging.lastSendFailed(QStringLiteral("the join")))
+    if (!transport.lastSendError().isEmpty()) {
+        complain(QStringLiteral("the join could not be sent: %1").arg(transport.lastSendError()));
         return ExitFailure;
+    }
 
     QObject::connect(&signalPipe, &SignalPipe::received, qApp, [&end] { end(ExitSuccess); });
     stopAfter(invocation, [&end] { end(ExitSuccess); });

@@ -4,12 +4,16 @@
 #include "Session.h"
 #include "common/Nicknames.h"
 #include "messaging/BaseNcq.h"
+#include "settings/Options.h"
 
 namespace tolvex {
 
 const QString Responder::NoWebServerText = QStringLiteral("i do not run a webserver at this time!");
 
-Responder::Responder(Session& session) : m_session(session) {}
+Responder::Responder(Session& session, const Options& options)
+    : m_session(session), m_options(options)
+{
+}
 
 void Responder::answerProbe()
 {
@@ -24,7 +28,7 @@ bool Responder::acceptPrivateMessage(const QString& source, const QString& desti
         return false;
     // The partner learns at once that nobody is reading, open window or not.
     if (m_session.away())
-        m_session.messaging().SendAway(source, m_session.busyText());
+        m_session.messaging().SendAway(source, m_options.busyText());
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 namespace tolvex {
 
+class Options;
 class Session;
 
 /// What a copy answers by itself, whoever sits at the keyboard: probes, the
@@ -15,7 +16,8 @@ class Session;
 /// line peer answer through it, so both say the same bytes.
 class Responder {
 public:
-    explicit Responder(Session& session);
+    /// Answers for the session, with the busy text of the options.
+    Responder(Session& session, const Options& options);
 
     /// The refusal of a web address request while nothing is shared.
     static const QString NoWebServerText;
@@ -53,6 +55,7 @@ public:
 
 private:
     Session& m_session;
+    const Options& m_options;
     std::function<QString()> m_webAddress;
     bool m_killed = false;
 };

@@ -28,10 +28,21 @@ QString Session::nickname() const
 
 void Session::setNickname(const QString& nickname)
 {
+    changeNickname(nickname, false);
+}
+
+void Session::changeNickname(const QString& nickname, bool announced)
+{
     if (messaging().UserNick() == nickname)
         return;
     messaging().SetUserNick(nickname);
-    Q_EMIT nicknameChanged(nickname);
+    Q_EMIT nicknameChanged(nickname, announced);
+}
+
+void Session::rename(const QString& nickname)
+{
+    messaging().SendNick(nickname);
+    changeNickname(nickname, true);
 }
 
 bool Session::away() const
@@ -91,30 +102,6 @@ void Session::setAwayChosen(bool chosen)
         return;
     m_awayChosen = chosen;
     Q_EMIT awayChosenChanged(chosen);
-}
-
-void Session::setBusyText(const QString& text)
-{
-    if (m_busyText == text)
-        return;
-    m_busyText = text;
-    Q_EMIT busyTextChanged(text);
-}
-
-void Session::setDocumentFolder(const QString& folder)
-{
-    if (m_documentFolder == folder)
-        return;
-    m_documentFolder = folder;
-    Q_EMIT documentFolderChanged(folder);
-}
-
-void Session::setWebPort(const QString& port)
-{
-    if (m_webPort == port)
-        return;
-    m_webPort = port;
-    Q_EMIT webPortChanged(port);
 }
 
 void Session::setWebServing(bool serving)

@@ -11,9 +11,9 @@ class Tncq;
 /// What this copy of the program is at the moment, for the network and for
 /// the user: the own nickname and away flag (held by the messaging component,
 /// which puts them into every message), whether the user is online and chose
-/// to be away, the busy text, the web share's folder, port and state, and the
-/// flood halts in force. Every form shows and edits it through here; each
-/// change is announced.
+/// to be away, whether the web share is switched on, and the flood halts in
+/// force. Every form shows and changes it through here; each change is
+/// announced.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +25,13 @@ public:
     void attach(Tncq& ncq);
     Tncq& messaging() const;
 
-    /// The own nickname. Setting it sends nothing.
+    /// The own nickname. Setting it sends nothing: the start-up probe's
+    /// answers carry it to everyone.
     QString nickname() const;
     void setNickname(const QString& nickname);
+    /// Announces the new nickname (the announcement carries the old one, so
+    /// it goes out first), then takes it.
+    void rename(const QString& nickname);
 
     /// Whether this copy answers as away (probes, private messages). Setting
     /// it sends nothing.
@@ -47,18 +51,6 @@ public:
     /// Announces the session as it starts: online, away or not.
     void announce(bool away);
 
-    /// The automatic reply to private messages while away.
-    QString busyText() const { return m_busyText; }
-    void setBusyText(const QString& text);
-
-    /// The folder the web share serves, with a trailing separator.
-    QString documentFolder() const { return m_documentFolder; }
-    void setDocumentFolder(const QString& folder);
-
-    /// The web share's port, as the user typed it.
-    QString webPort() const { return m_webPort; }
-    void setWebPort(const QString& port);
-
     /// True from the moment the user switches the web share on until they
     /// switch it off.
     bool webServing() const { return m_webServing; }
@@ -73,17 +65,17 @@ public:
     bool privateSendingAllowed() const { return m_privateSendingAllowed; }
 
 Q_SIGNALS:
-    void nicknameChanged(const QString& nickname);
+    /// The own nickname changed; `announced` when the change was sent to the
+    /// network (its announcement comes back to this copy too).
+    void nicknameChanged(const QString& nickname, bool announced);
     void awayChanged(bool away);
     void onlineChanged(bool online);
     void awayChosenChanged(bool awayChosen);
-    void busyTextChanged(const QString& text);
-    void documentFolderChanged(const QString& folder);
-    void webPortChanged(const QString& port);
     void webServingChanged(bool serving);
     void privateSendingAllowedChanged(bool allowed);
 
 private:
+    void changeNickname(const QString& nickname, bool announced);
     void setOnline(bool online);
     void setAwayChosen(bool chosen);
     void setPrivateSendingAllowed(bool allowed);
@@ -91,9 +83,6 @@ private:
     Tncq* m_ncq = nullptr;
     bool m_online = true;
     bool m_awayChosen = false;
-    QString m_busyText;
-    QString m_documentFolder;
-    QString m_webPort = QStringLiteral("80");
     bool m_webServing = false;
     int m_activeHalts = 0;
     bool m_privateSendingAllowed = true;

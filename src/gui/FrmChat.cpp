@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmChat.h"
 
-#include "core/TranscriptLines.h"
-#include "TranscriptView.h"
-#include "FrmMain.h"
-#include "TolvexApp.h"
-#include "FrmStuff.h"
+#include "FormHost.h"
 #include "Looks.h"
+#include "SharedDialogs.h"
+#include "SharedResources.h"
+#include "TranscriptView.h"
+#include "core/Core.h"
+#include "core/Session.h"
+#include "core/TranscriptLines.h"
 #include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 
@@ -42,7 +44,7 @@ QAction* addWindowAction(QWidget* window, QObject* list, const char* name, const
 
 } // namespace
 
-TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
+TFrmChat::TFrmChat(FormHost& app, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), m_app(app)
 {
     setFont(formFont(11));
@@ -63,10 +65,12 @@ TFrmChat::TFrmChat(TolvexApp& app, QWidget* owner)
     paintTextArea(txtsend, windowsColor(colors::MidSlate));
     txtsend->installEventFilter(this);
 
-    FloodTimer = new QTimer(this);
-    FloodTimer->setObjectName(QStringLiteral("FloodTimer"));
-    FloodTimer->setInterval(FloodHaltMs);
-    FloodTimer->setSingleShot(true);
+    m_inputLine = std::make_unique<InputLine<ChatLineRules>>(
+        m_app, *txtsend, *txtinc, *this, "FloodTimer", FloodHaltMs,
+        LineOutcomes::Window{
+            [this](const QString& line) { m_app.core().ncq1->SendPrivMsg(PeerNick, line); },
+            [this] { txtinc->clear(); }, [this] { fontExecute(); }});
+    FloodTimer = m_inputLine->floodTimer();
     connect(FloodTimer, &QTimer::timeout, this, m_app.guard([this] { FloodTimerTimer(); }));
 
     ActionList1 = new QObject(this);
@@ -102,48 +106,17 @@ void TFrmChat::appendLine(const QString& line)
 
 const std::array<QString, ChatLineRules::Slots>& TFrmChat::RecentLines() const
 {
-    return m_lineRules.recent().RecentLines();
+    return m_inputLine->recent().RecentLines();
 }
 
 int TFrmChat::RecentCount() const
 {
-    return m_lineRules.recent().RecentCount();
+    return m_inputLine->recent().RecentCount();
 }
 
 void TFrmChat::TxtSendKeyPress()
 {
-    Session& session = m_app.session();
-    Tncq& ncq1 = session.messaging();
-    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), session.nickname());
-    using Action = LineOutcome::Action;
-    switch (outcome.action) {
-    case Action::Ignore:
-        return;
-    case Action::ClearTranscript:
-        txtinc->clear();
-        break;
-    case Action::ChooseFont:
-        fontExecute();
-        break;
-    case Action::SendMsgCommand:
-        ncq1.SendRaw(outcome.rawText);
-        txtinc->appendLines(outcome.transcript);
-        break;
-    case Action::FloodStop:
-        txtsend->setEnabled(false);
-        txtinc->appendLines(outcome.transcript);
-        // The peer list's menu would send the same line another way.
-        session.floodHaltStarted();
-        FloodTimer->start();
-        break;
-    case Action::SendPrivate:
-        txtinc->appendLines(outcome.transcript);
-        ncq1.SendPrivMsg(PeerNick, outcome.line);
-        break;
-    case Action::SendPublic:
-        break;
-    }
-    txtsend->clear();
+    m_inputLine->enter(txtsend->text(), m_app.session().nickname());
 }
 
 void TFrmChat::FormActivate()
@@ -154,9 +127,7 @@ void TFrmChat::FormActivate()
 
 void TFrmChat::FloodTimerTimer()
 {
-    txtsend->setEnabled(true);
-    m_app.session().floodHaltEnded();
-    FloodTimer->stop();
+    m_inputLine->haltEnded();
 }
 
 void TFrmChat::ClearExecute()
@@ -168,9 +139,9 @@ void TFrmChat::fontExecute()
 {
     // Whatever the user answers, the dialog's font is the one to use: after a
     // cancel that is the font last confirmed there, from any window.
-    TFontDialog* dialog = m_app.FrmStuff().FontDialog1;
-    dialog->Execute(this);
-    txtinc->setFont(dialog->Font);
+    TFontDialog& dialog = m_app.shared().fontDialog();
+    dialog.Execute(this);
+    txtinc->setFont(dialog.Font);
 }
 
 void TFrmChat::txtincChange()
@@ -181,7 +152,7 @@ void TFrmChat::txtincChange()
 void TFrmChat::FormCloseQuery()
 {
     // The close goes ahead after the fade and hides the window.
-    m_app.FrmMain().lumtrans->FadeOut(this, 255, 0, 10);
+    m_app.lumtrans().FadeOut(this, 255, 0, 10);
 }
 
 bool TFrmChat::event(QEvent* event)

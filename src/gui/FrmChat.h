@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/LineRules.h"
+#include "InputLine.h"
 #include "TranscriptView.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -12,7 +14,7 @@ class QTimer;
 
 namespace tolvex {
 
-class TolvexApp;
+class FormHost;
 
 /// A private conversation with one partner: the transcript above an input
 /// line. It stays above ordinary windows; closing it only hides it, and it
@@ -21,7 +23,7 @@ class TFrmChat : public QWidget {
     Q_OBJECT
 public:
     /// A hidden window owned by `owner` (the main window), destroyed with it.
-    TFrmChat(TolvexApp& app, QWidget* owner);
+    TFrmChat(FormHost& app, QWidget* owner);
     ~TFrmChat() override;
 
     /// The partner's nickname. The creator sets it, and the caption with it.
@@ -64,8 +66,8 @@ protected:
 private:
     void FormCreate();
 
-    TolvexApp& m_app;
-    ChatLineRules m_lineRules;
+    FormHost& m_app;
+    std::unique_ptr<InputLine<ChatLineRules>> m_inputLine;
 };
 
 } // namespace tolvex

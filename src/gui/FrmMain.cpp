@@ -2,26 +2,26 @@
 #include "FrmMain.h"
 
 #include "ApplicationEvents.h"
-#include "core/BoardUserList.h"
 #include "ConversationRouter.h"
-#include "core/PeerDirectory.h"
-#include "PeerListView.h"
-#include "core/PeerState.h"
-#include "core/Session.h"
-#include "TolvexApp.h"
-#include "WebShare.h"
-#include "FrmPublic.h"
-#include "core/TranscriptLines.h"
-#include "FrmStuff.h"
+#include "FormHost.h"
 #include "ImageList.h"
 #include "Looks.h"
-#include "TrayIcon.h"
+#include "PeerListView.h"
+#include "SharedResources.h"
+#include "core/BoardUserList.h"
+#include "core/Conversations.h"
+#include "core/Core.h"
+#include "core/PeerDirectory.h"
+#include "core/PeerState.h"
+#include "core/QueryList.h"
+#include "core/Session.h"
 #include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
 #include "platform/desktop/Dialogs.h"
-#include "FrmOptions.h"
+#include "settings/Options.h"
+#include "settings/VersionInfo.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -29,7 +29,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -114,8 +113,8 @@ private:
 
 } // namespace
 
-TFrmMain::TFrmMain(TolvexApp& app)
-    : QMainWindow(nullptr, Qt::Tool), m_app(app), m_responder(app.session()), m_dock(*this)
+TFrmMain::TFrmMain(FormHost& app)
+    : QMainWindow(nullptr, Qt::Tool), m_app(app), m_core(app.core()), m_dock(*this)
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Tolvex"));
@@ -132,40 +131,23 @@ TFrmMain::TFrmMain(TolvexApp& app)
         resize(size);
     });
 
-    m_peers = new PeerDirectory(this);
-    m_boardUsers = new BoardUserList(*m_peers, this);
     buildMenu();
     buildPages();
     buildStatusBar();
+    setWindowTitle(mainWindowCaption(GetVersionString(m_app.platform().programFile)));
 
-    const Platform& platform = m_app.platform();
-    ncq1 = named(new Tncq(this, platform.createTransport(),
-                          {*platform.dialogs, *platform.host, *platform.clock}),
-                 "ncq1");
-    m_app.session().attach(*ncq1);
-    TrayIcon1 =
-        named(new TTrayIcon(this, platform.createTrayShell ? platform.createTrayShell() : nullptr),
-              "TrayIcon1");
-    TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
-    TrayIcon1->SetShowHint(true);
-    TrayIcon1->SetIconVisible(false);
-    TrayIcon1->OnDblClick = m_app.guard([this](QObject*) { TrayIcon1DblClick(); });
-    TrayIcon1->Loaded();
-    lumtrans = named(new Tlumtrans(this, platform), "lumtrans");
-    lumtrans->Active = true;
-    lumtrans->Loaded();
     ApplicationEvents1 =
         named(new TApplicationEvents(
                   this, [this](const QWidget* window) { return m_app.windowOwner(window); }),
               "ApplicationEvents1");
     ApplicationEvents1->OnActivate = m_app.guard([this] { ApplicationEvents1Activate(); });
     ApplicationEvents1->OnDeactivate = m_app.guard([this] { ApplicationEvents1Deactivate(); });
-    m_conversations = new ConversationRouter(m_app, *this, *m_peers, *LstChats);
-    attachHandlers();
-    buildWebShare();
-    ncq1->Loaded();
-
-    FormCreate();
+    m_conversations = new ConversationRouter(m_app, *this, m_core.conversations());
+    followCore();
+    followOptions();
+    // The messaging component takes the computer name and sends the first
+    // probe: the main window's loading starts the copy.
+    m_core.start(Core::Start::WithProbe);
 }
 
 TFrmMain::~TFrmMain()
@@ -249,7 +231,7 @@ void TFrmMain::buildPages()
 
     TabSheet1 = named(new QWidget, "TabSheet1");
     Panel3 = named(new QFrame(TabSheet1), "Panel3");
-    LstNetwork = named(new PeerListView(*m_peers, Panel3), "LstNetwork");
+    LstNetwork = named(new PeerListView(m_core.peers(), Panel3), "LstNetwork");
     paintList(LstNetwork, 11);
     LstNetwork->setContextMenuPolicy(Qt::CustomContextMenu);
     LstNetwork->setItemLook([this](int row, QColor& color, QFont& font) {
@@ -259,10 +241,12 @@ void TFrmMain::buildPages()
 
     TabSheet3 = named(new QWidget, "TabSheet3");
     Panel1 = named(new QFrame(TabSheet3), "Panel1");
-    LstChats = named(new QListWidget(Panel1), "LstChats");
+    LstChats = named(new QListView(Panel1), "LstChats");
+    LstChats->setModel(&m_core.conversations().queries());
+    LstChats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     paintList(LstChats, 13);
     LstChats->setUniformItemSizes(true);
-    LstChats->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
+    LstChats->setStyleSheet(QStringLiteral("QListView::item { height: 16px; }"));
     addListPanel(PageControl1, TabSheet3, Panel1, LstChats, QStringLiteral("Queries"));
     PageControl1->setCurrentIndex(0);
 
@@ -270,14 +254,8 @@ void TFrmMain::buildPages()
 
     // The list reports insertions and changes of its items (caption, state,
     // selection); removals do not count.
-    connect(m_peers, &QAbstractItemModel::rowsInserted, this, m_app.guard([this] {
-        LstNetworkInsert();
-        LstNetworkChange();
-    }));
-    connect(m_peers, &QAbstractItemModel::dataChanged, this,
-            m_app.guard([this] { LstNetworkChange(); }));
-    connect(m_peers, &QAbstractItemModel::rowsMoved, this,
-            m_app.guard([this] { LstNetworkChange(); }));
+    connect(&m_core.peers(), &QAbstractItemModel::rowsInserted, this,
+            m_app.guard([this] { LstNetworkInsert(); }));
     connect(LstNetwork->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             m_app.guard([this] { LstNetworkChange(); }));
     connect(LstNetwork, &QWidget::customContextMenuRequested, this,
@@ -291,6 +269,8 @@ void TFrmMain::buildPages()
         new DoubleClickFilter(LstChats, m_app.guard([this] { LstChats8DblClick(); })));
     // The own item is drawn apart; a new nickname repaints it.
     connect(&m_app.session(), &Session::nicknameChanged, LstNetwork, &PeerListView::repaintItems);
+    // The query list's entries are plain text; a double click anywhere on it
+    // opens the selected one.
 }
 
 void TFrmMain::buildStatusBar()
@@ -334,64 +314,54 @@ void TFrmMain::buildStatusBar()
     setResizableFrame(false);
 }
 
-void TFrmMain::attachHandlers()
+void TFrmMain::followCore()
 {
-    // Each datagram's handler runs through the messaging component's own
-    // error seam.
-    ncq1->OnStarted = [this] { ncq1Started(); };
-    ncq1->OnProbe = [this](QString Source) { ncq1Probe(Source); };
-    ncq1->OnJoin = [this](QString status, QString Source) { ncq1Join(status, Source); };
-    ncq1->OnQuit = [this](QString Source) { ncq1Quit(Source); };
-    ncq1->OnSetAway = [this](QString Source) { ncq1SetAway(Source); };
-    ncq1->OnNick = [this](QString OldNick, QString NewNick) { ncq1Nick(OldNick, NewNick); };
-    ncq1->OnKill = [this](QString Destination) { ncq1Kill(Destination); };
-    ncq1->OnMessage = [this](QString Source, QString Destination, QString content) {
-        ncq1Message(Source, Destination, content);
-    };
-    ncq1->OnAway = [this](QString Source, QString destination, QString Reason) {
-        ncq1Away(Source, destination, Reason);
-    };
-    ncq1->OnError = [this](QString Source, QString Destination, QString content) {
-        ncq1Error(Source, Destination, content);
-    };
-    ncq1->OnPublic = [this](QString Source, QString PrivMessage) {
-        ncq1Public(Source, PrivMessage);
-    };
+    // What the main window shows of what the core hears: the nickname in
+    // the status bar, the boxes for this user.
+    Tncq* ncq1 = m_core.ncq1;
+    connect(ncq1, &Tncq::OnStarted, this, m_app.guard([this] { ncq1Started(); }));
+    connect(ncq1, &Tncq::OnNick, this,
+            m_app.guard([this](const QString& OldNick, const QString& NewNick) {
+                ncq1Nick(OldNick, NewNick);
+            }));
+    connect(&m_core, &Core::killed, this, [this] { ncq1Kill(); });
+    connect(&m_core, &Core::busyReplyReceived, this,
+            [this](const QString& Source, const QString& Reason) { ncq1Away(Source, Reason); });
+    connect(&m_core, &Core::errorReceived, this,
+            [this](const QString& Source, const QString& content) { ncq1Error(Source, content); });
+    // A nickname taken without an announcement (the stored one, at start)
+    // shows at once; an announced one when its announcement comes back.
+    connect(&m_core.session(), &Session::nicknameChanged, this,
+            [this](const QString&, bool announced) {
+                if (!announced)
+                    showOwnNickname();
+            });
 }
 
-void TFrmMain::buildWebShare()
+void TFrmMain::followOptions()
 {
-    m_webShare = new WebShare(m_app, *ncq1, this);
-    m_responder.setWebAddress([this] { return m_webShare->addressForAsker(); });
-    ncq1->OnAskWeb = [this](QString Source, QString Destination) {
-        ncq1AskWeb(Source, Destination);
-    };
-    ncq1->OnGetWeb = [this](QString source, QString Destination, QString address) {
-        ncq1GetWeb(source, Destination, address);
-    };
-}
-
-void TFrmMain::FormCreate()
-{
-    TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
-    TrayIcon1->SetIconVisible(true);
-    // The web share serves the program's own folder until a share is made.
-    const QString& program = m_app.platform().programFile;
-    m_app.session().setDocumentFolder(program.left(program.lastIndexOf(u'/') + 1));
+    const Options& options = m_app.options();
+    connect(&options, &Options::alignedRightChanged, this,
+            m_app.guard([this](bool aligned) { setAlignedRight(aligned); }));
+    connect(&options, &Options::resizableFrameChanged, this,
+            m_app.guard([this](bool resizable) { setResizableFrame(resizable); }));
+    connect(&options, &Options::stayOnTopChanged, this,
+            m_app.guard([this](bool onTop) { setStayOnTop(onTop); }));
+    connect(&options, &Options::peerListStyleChanged, this,
+            m_app.guard([this](bool listStyle) { setPeerListStyle(listStyle); }));
 }
 
 void TFrmMain::SharedResourcesCreated()
 {
-    TFrmStuff& stuff = m_app.FrmStuff();
-    const ImageList& pictures = stuff.ImageList2;
+    SharedResources& shared = m_app.shared();
+    const ImageList& pictures = shared.menuPictures();
     CmdOnline->setIcon(pictures.icon(0));
     CmdChatPublic->setIcon(pictures.icon(1));
     CmdClean->setIcon(pictures.icon(2));
     Minimize1->setIcon(pictures.icon(3));
     Options1->setIcon(pictures.icon(4));
-    m_peerPopup = stuff.PopupMenu1;
-    TrayIcon1->SetPopupMenu(stuff.traypopup);
-    setPeerStateImages(&stuff.ImgNcq);
+    m_peerPopup = shared.peerMenu();
+    LstNetwork->setStateImages(&shared.statePictures());
     // The own state's picture is one of the peer list's.
     showOwnState();
     const Session& session = m_app.session();
@@ -409,7 +379,7 @@ void TFrmMain::showOwnState()
     static const std::array<QString, 3> names = {QStringLiteral("You are offline"),
                                                  QStringLiteral("You are online"),
                                                  QStringLiteral("You are away")};
-    m_ownState->setPixmap(m_app.FrmStuff().ImgNcq.icon(state).pixmap(OwnStateSize - 2));
+    m_ownState->setPixmap(m_app.shared().statePictures().icon(state).pixmap(OwnStateSize - 2));
     m_ownState->setToolTip(names[state]);
     m_ownState->setAccessibleName(names[state]);
 }
@@ -426,7 +396,7 @@ QString TFrmMain::statusPanelText(int panel) const
 
 void TFrmMain::showOwnNickname()
 {
-    m_panel1->setText(ncq1->UserNick());
+    m_panel1->setText(m_core.ncq1->UserNick());
 }
 
 // --- placement ---------------------------------------------------------------
@@ -452,6 +422,15 @@ void TFrmMain::setResizableFrame(bool resizable)
     if (!resizable)
         setFixedSize(size());
     applyPlacement();
+}
+
+void TFrmMain::setStayOnTop(bool onTop)
+{
+    // Changing a window's flags hides it; bring it back if it was shown.
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible)
+        show();
 }
 
 void TFrmMain::applyPlacement()
@@ -495,19 +474,20 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     m_app.errors().run([this] { FormCloseQuery(); });
     event->accept();
     m_closed = true;
-    Q_EMIT m_app.finished();
+    m_app.mainWindowClosed();
 }
 
 void TFrmMain::FormCloseQuery()
 {
-    lumtrans->WinHandle = windowTitle();
-    lumtrans->FadeOut(this, 255, 1, 5);
+    Tlumtrans& lumtrans = m_app.lumtrans();
+    lumtrans.WinHandle = windowTitle();
+    lumtrans.FadeOut(this, 255, 1, 5);
     hide();
     // A copy that cannot receive (another copy on this computer holds the
     // port) never answered for the user: the other copy still does, and its
     // user must not be seen leaving.
-    if (ncq1->isListening())
-        ncq1->SendQuit();
+    if (m_core.ncq1->isListening())
+        m_core.ncq1->SendQuit();
 }
 
 // --- activation --------------------------------------------------------------
@@ -517,14 +497,14 @@ void TFrmMain::ApplicationEvents1Activate()
     // Once closed, the window only waits for the program to end.
     if (m_closed)
         return;
-    lumtrans->FadeIn(this, 255, 120, 5);
+    m_app.lumtrans().FadeIn(this, 255, 120, 5);
 }
 
 void TFrmMain::ApplicationEvents1Deactivate()
 {
     if (m_closed)
         return;
-    lumtrans->FadeOut(this, 255, 127, 5);
+    m_app.lumtrans().FadeOut(this, 255, 127, 5);
 }
 
 // --- the task list ----------------------------------------------------------
@@ -592,7 +572,7 @@ void TFrmMain::PrivateChats1Click()
 
 void TFrmMain::ToolButton1Click()
 {
-    m_app.FrmOptions().ShowModal();
+    m_app.showOptions();
 }
 
 void TFrmMain::CmdOnlineClick()
@@ -612,15 +592,14 @@ void TFrmMain::TrayIcon1DblClick()
 
 void TFrmMain::CmdChatPublicClick()
 {
-    TFrmPublic& board = m_app.FrmPublic();
-    board.setVisible(!board.isVisible());
+    m_app.toggleBoard();
     update();
 }
 
 void TFrmMain::CmdCleanClick()
 {
-    m_peers->clear();
-    ncq1->SendRaw(wire::probeText());
+    m_core.peers().clear();
+    m_core.ncq1->SendRaw(wire::probeText());
     // The answers wait in the socket until the list is ready again.
     CmdClean->setEnabled(false);
     m_app.platform().clock->pause(CleanUpPauseMs);
@@ -631,45 +610,19 @@ void TFrmMain::CmdCleanClick()
 
 void TFrmMain::ncq1Started()
 {
-    ncq1->SendRaw(wire::probeText());
+    // The core has sent the first probe.
     showOwnNickname();
 }
 
-void TFrmMain::ncq1Probe(const QString&)
+void TFrmMain::ncq1Nick(const QString&, const QString&)
 {
-    m_responder.answerProbe();
-}
-
-void TFrmMain::ncq1Join(const QString& status, const QString& Source)
-{
-    m_peers->join(status, Source);
-}
-
-void TFrmMain::ncq1Quit(const QString& Source)
-{
-    m_peers->quit(Source);
-}
-
-void TFrmMain::ncq1SetAway(const QString& Source)
-{
-    // Someone else declares this user away: the flag changes, the menus do not.
-    m_responder.applyAwayAnnouncement(Source);
-    m_peers->setAway(Source);
-}
-
-void TFrmMain::ncq1Nick(const QString& OldNick, const QString& NewNick)
-{
+    // The core renames the entry in every list; the status bar shows the
+    // nickname in force, whoever's announcement this was.
     showOwnNickname();
-    m_peers->rename(OldNick, NewNick);
-    m_conversations->rename(OldNick, NewNick);
 }
 
-void TFrmMain::ncq1Kill(const QString& Destination)
+void TFrmMain::ncq1Kill()
 {
-    // While the "Killed" box waits, further kills arrive in its event loop;
-    // the copy is leaving already, and they are ignored.
-    if (!m_responder.obeyKill(Destination))
-        return;
     m_app.platform().dialogs->messageBox(
         this, QStringLiteral("You have been terminated from the network."),
         QStringLiteral("Killed"));
@@ -678,64 +631,48 @@ void TFrmMain::ncq1Kill(const QString& Destination)
 
 void TFrmMain::LstNetworkInsert()
 {
-    const int n = m_peers->count();
+    const int n = m_core.peers().count();
     m_panel0->setText(n == 1 ? QStringLiteral("1 Computer")
                              : QString::number(n) + QStringLiteral(" Computers"));
 }
 
 void TFrmMain::LstNetworkChange()
 {
-    // The board's user list follows; it is made anew once somebody looks at
-    // it, however many items changed meanwhile.
+    // A new selection counts as a change of the items for the board's user
+    // list; it is made anew once somebody looks at it, however many items
+    // changed meanwhile.
     if (m_destroying)
         return;
-    QListView* users = m_app.FrmPublic().lstusers;
-    if (users->model() != m_boardUsers)
-        users->setModel(m_boardUsers);
-    m_boardUsers->itemsChanged();
+    m_core.boardUsers().itemsChanged();
 }
 
 void TFrmMain::LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const
 {
-    if (m_peers->stateAt(row) == StateOnline)
+    const PeerDirectory& peers = m_core.peers();
+    if (peers.stateAt(row) == StateOnline)
         color = QColor(0, 255, 0);
-    if (m_peers->nickAt(row) == ncq1->UserNick()) {
+    if (peers.nickAt(row) == m_core.ncq1->UserNick()) {
         color = Qt::white;
         font.setBold(true);
     }
 }
 
-void TFrmMain::setPeerStateImages(const ImageList* images)
-{
-    LstNetwork->setStateImages(images);
-}
-
 void TFrmMain::setPeerListStyle(bool listStyle)
 {
     LstNetwork->setListStyle(listStyle);
+    LstNetwork->setStateImages(listStyle ? &m_app.shared().statePictures() : nullptr);
 }
 
 // --- conversations and the board ---------------------------------------------
 
-void TFrmMain::ncq1Message(const QString& Source, const QString& Destination,
-                           const QString& content)
+void TFrmMain::ncq1Away(const QString& Source, const QString& Reason)
 {
-    if (m_responder.acceptPrivateMessage(Source, Destination))
-        m_conversations->route(Source, content);
-}
-
-void TFrmMain::ncq1Away(const QString& Source, const QString& destination, const QString& Reason)
-{
-    if (!m_responder.addressedExactly(destination))
-        return;
     showPeerBox(Source + QStringLiteral(" (") + Reason + QStringLiteral(")"),
                 QStringLiteral("user is busy!"));
 }
 
-void TFrmMain::ncq1Error(const QString& Source, const QString& Destination, const QString& content)
+void TFrmMain::ncq1Error(const QString& Source, const QString& content)
 {
-    if (!m_responder.addressedExactly(Destination))
-        return;
     showPeerBox(content, QStringLiteral("error - ") + Source);
 }
 
@@ -752,34 +689,17 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
     m_app.platform().dialogs->messageBox(this, text, caption);
 }
 
-void TFrmMain::ncq1Public(const QString& Source, const QString& PrivMessage)
-{
-    m_app.FrmPublic().appendLine(transcript::message(Source, PrivMessage));
-}
-
-// --- the web share -----------------------------------------------------------
-
-void TFrmMain::ncq1AskWeb(const QString& Source, const QString& Destination)
-{
-    m_responder.answerWebRequest(Source, Destination);
-}
-
-void TFrmMain::ncq1GetWeb(const QString& source, const QString& Destination, const QString& address)
-{
-    m_webShare->openReply(source, Destination, address);
-}
-
 void TFrmMain::LstNetworkDblClick()
 {
     if (const std::optional<int> row = LstNetwork->selectedRow())
-        m_conversations->openFromPeerList(*row);
+        m_core.conversations().openFromPeerList(*row);
 }
 
 void TFrmMain::LstChats8DblClick()
 {
-    const QList<QListWidgetItem*> selected = LstChats->selectedItems();
+    const QModelIndexList selected = LstChats->selectionModel()->selectedIndexes();
     if (!selected.isEmpty())
-        m_conversations->openFromQueries(selected.first()->text());
+        m_core.conversations().openFromQueries(selected.first().data().toString());
 }
 
 } // namespace tolvex

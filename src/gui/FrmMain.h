@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/Responder.h"
 #include "EdgeDock.h"
 
 #include <QList>
@@ -12,7 +11,7 @@
 class QAction;
 class QFrame;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -20,41 +19,31 @@ class QTabWidget;
 
 namespace tolvex {
 
-class BoardUserList;
 class ConversationRouter;
+class Core;
 class ImageList;
-class PeerDirectory;
 class PeerListView;
 class TApplicationEvents;
 class TFrmChat;
-class TTrayIcon;
-class Tlumtrans;
-class TolvexApp;
-class Tncq;
-class WebShare;
+class FormHost;
 
-/// The main window: the peer list and the query list, the menus with the
-/// online and away switches, and the messaging component with every handler.
-/// Closing it ends the program.
+/// The main window: the peer list and the query list of the core, the menus
+/// with the online and away switches, and the status bar. Closing it ends the
+/// program.
 ///
-/// Its handlers carry out what the rules decide: the peer directory keeps the
-/// list, the responder answers the network, the conversation router finds and
-/// makes the conversation windows.
+/// It draws what the core keeps and follows the options: the core's rules
+/// answer the network and keep the lists; the conversation router makes and
+/// shows the conversation windows.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFrmMain(TolvexApp& app);
+    explicit TFrmMain(FormHost& app);
     ~TFrmMain() override;
 
     /// Takes the menus' pictures, the peer list's state pictures and its
     /// popup menu from the shared resources form, once that exists.
     void SharedResourcesCreated();
 
-    /// The messaging component, owned here.
-    Tncq* ncq1 = nullptr;
-    TTrayIcon* TrayIcon1 = nullptr;
-    /// Fades this window and every other one of the program.
-    Tlumtrans* lumtrans = nullptr;
     /// Reports the program becoming the active application and ceasing to be.
     TApplicationEvents* ApplicationEvents1 = nullptr;
 
@@ -79,15 +68,11 @@ public:
     QFrame* Panel3 = nullptr;
     PeerListView* LstNetwork = nullptr;
     QFrame* Panel1 = nullptr;
-    QListWidget* LstChats = nullptr;
+    QListView* LstChats = nullptr;
     QStatusBar* StatComp = nullptr;
 
-    /// Every nickname heard, with its state: what the peer list shows.
-    PeerDirectory& peers() const { return *m_peers; }
-    /// The conversation windows and the query list.
+    /// The conversation windows.
     ConversationRouter& conversations() const { return *m_conversations; }
-    /// The web share: the web server `webserver` and the address exchange.
-    WebShare& webShare() const { return *m_webShare; }
     /// The conversation windows, in order of creation; only ever appended to
     /// while the program runs.
     const QList<TFrmChat*>& ChatWindows() const;
@@ -103,20 +88,13 @@ public:
     /// nickname in the status bar.
     void showOwnState();
 
-    // Handlers of the messaging component.
+    // What the main window shows of the messaging component's events.
     void ncq1Started();
-    void ncq1Probe(const QString& Source);
-    void ncq1Join(const QString& status, const QString& Source);
-    void ncq1Quit(const QString& Source);
-    void ncq1SetAway(const QString& Source);
     void ncq1Nick(const QString& OldNick, const QString& NewNick);
-    void ncq1Kill(const QString& Destination);
-    void ncq1Message(const QString& Source, const QString& Destination, const QString& content);
-    void ncq1Away(const QString& Source, const QString& destination, const QString& Reason);
-    void ncq1Error(const QString& Source, const QString& Destination, const QString& content);
-    void ncq1Public(const QString& Source, const QString& PrivMessage);
-    void ncq1AskWeb(const QString& Source, const QString& Destination);
-    void ncq1GetWeb(const QString& source, const QString& Destination, const QString& address);
+    /// A kill named this user: says so, and closes.
+    void ncq1Kill();
+    void ncq1Away(const QString& Source, const QString& Reason);
+    void ncq1Error(const QString& Source, const QString& content);
 
     // Commands of the menus and lists.
     void Exit1Click();
@@ -138,21 +116,7 @@ public:
     /// when online, white and bold for the own nickname whatever its state.
     void LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) const;
 
-    /// Shows the state pictures of the peer list, or drops them (none).
-    void setPeerStateImages(const ImageList* images);
-
-    /// The list style of the peer list: captions in columns (true, the start)
-    /// or small icons in rows (false).
-    void setPeerListStyle(bool listStyle);
-
-    /// Docks the window against the right edge of the screen's available
-    /// area, full height, keeping its width (true); or releases it (false).
-    /// While the window is hidden this takes effect when it is shown.
-    void setAlignedRight(bool aligned);
     bool alignedRight() const { return m_dock.docked(); }
-
-    /// A frame the user can resize (true) or a fixed one (false).
-    void setResizableFrame(bool resizable);
 
     void setVisible(bool visible) override;
 
@@ -172,23 +136,28 @@ private:
     void buildMenu();
     void buildPages();
     void buildStatusBar();
-    void FormCreate();
     void FormCloseQuery();
     void FormDestroy();
     void LstNetworkInsert();
     void LstNetworkChange();
-    void attachHandlers();
-    void buildWebShare();
+    void followCore();
+    void followOptions();
     void applyPlacement();
+    /// The list style of the peer list: captions in columns with the state
+    /// pictures (true, the start) or small icons in rows without (false).
+    void setPeerListStyle(bool listStyle);
+    /// Docks the window against the right edge of the screen's available
+    /// area, full height, keeping its width (true); or releases it (false).
+    /// While the window is hidden this takes effect when it is shown.
+    void setAlignedRight(bool aligned);
+    /// A frame the user can resize (true) or a fixed one (false).
+    void setResizableFrame(bool resizable);
+    void setStayOnTop(bool onTop);
     void showPeerBox(const QString& text, const QString& caption);
 
-    TolvexApp& m_app;
-    PeerDirectory* m_peers = nullptr;
-    /// What the board's user list shows.
-    BoardUserList* m_boardUsers = nullptr;
+    FormHost& m_app;
+    Core& m_core;
     ConversationRouter* m_conversations = nullptr;
-    WebShare* m_webShare = nullptr;
-    Responder m_responder;
     EdgeDock m_dock;
     QLabel* m_panel0 = nullptr;
     QLabel* m_panel1 = nullptr;

@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmOptions.h"
 
-#include "FrmMain.h"
-#include "core/PeerDirectory.h"
-#include "TolvexApp.h"
-#include "WebShare.h"
-#include "common/Nicknames.h"
-#include "FrmStuff.h"
+#include "FormHost.h"
 #include "Looks.h"
+#include "SharedDialogs.h"
+#include "SharedResources.h"
+#include "common/Nicknames.h"
+#include "core/Core.h"
+#include "core/PeerDirectory.h"
+#include "core/Session.h"
+#include "core/WebShare.h"
 #include "lumtrans.h"
-#include "messaging/BaseNcq.h"
 #include "platform/Beeper.h"
-#include "platform/desktop/Dialogs.h"
 #include "platform/HostInfo.h"
+#include "platform/desktop/Dialogs.h"
 #include "platform/desktop/ModalWindows.h"
 #include "settings/IniFile.h"
+#include "settings/Options.h"
 #include "settings/SettingsKeys.h"
-#include "settings/VersionInfo.h"
 #include "web/HttpServer.h"
 #include "web/SharePage.h"
 
@@ -201,7 +202,7 @@ void setTicked(QCheckBox* box, bool ticked, const std::function<void()>& clickHa
 
 } // namespace
 
-TFrmOptions::TFrmOptions(TolvexApp& app) : QDialog(nullptr), m_app(app)
+TFrmOptions::TFrmOptions(FormHost& app) : QDialog(nullptr), m_app(app)
 {
     setObjectName(QStringLiteral("FrmOptions"));
     buildForm();
@@ -374,15 +375,25 @@ void TFrmOptions::buildAboutPage()
 
 void TFrmOptions::connectWebControls()
 {
-    // The web server's log is the "sharing" page.
-    m_app.FrmMain().webShare().setLogView(TxtScroll);
+    // The web server's log is the "sharing" page; it keeps the most recent
+    // lines.
+    TxtScroll->setMaximumBlockCount(WebShare::LogLinesKept);
+    connect(&m_app.core().webShare(), &WebShare::logged, TxtScroll,
+            &QPlainTextEdit::appendPlainText);
+    // The port as typed is the options'; so is the busy text.
+    Options& options = m_app.options();
+    connect(TxtPort, &QLineEdit::textChanged, &options, &Options::setWebPort);
+    connect(txtbusy, &QLineEdit::textChanged, &options, &Options::setBusyText);
+    connect(&options, &Options::busyTextChanged, this, [this](const QString& text) {
+        if (txtbusy->text() != text)
+            m_busyTextLimit->putText(text);
+    });
     connect(chkweb, &QCheckBox::clicked, this, m_app.guard([this] { chkwebClick(); }));
     connect(Button1, &QPushButton::clicked, this, m_app.guard([this] { Button1Click(); }));
 }
 
 void TFrmOptions::FormCreate()
 {
-    TFrmMain& main = m_app.FrmMain();
     Session& session = m_app.session();
     const Platform& platform = m_app.platform();
 
@@ -397,26 +408,21 @@ void TFrmOptions::FormCreate()
     const StoredSettings stored =
         StoredSettings::read(SettingsFile->fileName(), platform.host->computerName());
     setTicked(ChkAlign, stored.align, [this] { ChkAlignClick(); });
-    session.setBusyText(stored.busyMessage);
     m_busyTextLimit->putText(stored.busyMessage);
     setTicked(ChkStay, stored.stayOnTop, [this] { ChkStayClick(); });
     TxtPort->setText(stored.port);
-
-    main.setWindowTitle(mainWindowCaption(GetVersionString(platform.programFile)));
 
     // Stored as it was typed or written by hand: blanks still become "_", but
     // nothing else is checked here.
     const QString nickname = nicknameFromTyped(stored.nickname);
     m_nicknameLimit->putText(nickname);
     // Taken as it stands, without announcing it: the start-up probe's answer
-    // carries it to everyone.
+    // carries it to everyone. The status bar, which has shown the computer
+    // name since the messaging component started, follows.
     session.setNickname(nickname);
-    // The status bar has shown the computer name since the messaging
-    // component started; it shows the nickname in force.
-    main.showOwnNickname();
 
     if (!ChkAlign->isChecked())
-        main.setResizableFrame(true);
+        m_app.options().setResizableFrame(true);
 }
 
 void TFrmOptions::FormDestroy()
@@ -434,7 +440,7 @@ void TFrmOptions::fadeOutBeforeClosing(int floor)
     // The fade lets events run: a second click on "&Ok" or "&Cancel" would
     // write and close the dialog again from inside this one.
     const QScopedValueRollback fading(m_fadingOut, true);
-    m_app.FrmMain().lumtrans->FadeOut(this, 255, static_cast<std::uint8_t>(floor), 10);
+    m_app.lumtrans().FadeOut(this, 255, static_cast<std::uint8_t>(floor), 10);
 }
 
 void TFrmOptions::CmdOkClick()
@@ -445,9 +451,10 @@ void TFrmOptions::CmdOkClick()
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
     stored.nickname = m_app.session().nickname();
-    stored.align = ChkAlign->isChecked();
-    stored.stayOnTop = ChkStay->isChecked();
-    stored.port = TxtPort->text();
+    const Options& options = m_app.options();
+    stored.align = options.alignedRight();
+    stored.stayOnTop = options.stayOnTop();
+    stored.port = options.webPort();
     QString failure;
     try {
         stored.write(*SettingsFile);
@@ -495,7 +502,7 @@ void TFrmOptions::CmdChnickClick()
     // included) would mix up two users: offer the current one for retyping.
     // Letter case is ignored the way private messages find their addressee,
     // so no name is let through that would receive another user's messages.
-    if (m_app.FrmMain().peers().containsAddressee(nickname)) {
+    if (m_app.core().peers().containsAddressee(nickname)) {
         m_nicknameLimit->putText(session.nickname());
         refuseNickname(nicknamesMatchAsAddressee(nickname, session.nickname())
                            ? QStringLiteral("That is your nickname already.")
@@ -507,10 +514,8 @@ void TFrmOptions::CmdChnickClick()
 
     m_nicknameLimit->putText(nickname);
     refuseNickname(QString());
-    // The announcement carries the old nickname, so it goes out first. The
-    // status bar follows when the announcement comes back.
-    session.messaging().SendNick(nickname);
-    session.setNickname(nickname);
+    // The status bar follows when the announcement comes back.
+    session.rename(nickname);
 }
 
 void TFrmOptions::refuseNickname(const QString& why)
@@ -521,41 +526,29 @@ void TFrmOptions::refuseNickname(const QString& why)
 
 void TFrmOptions::ChkAlignClick()
 {
-    TFrmMain& main = m_app.FrmMain();
+    Options& options = m_app.options();
     const bool aligned = ChkAlign->isChecked();
-    main.setAlignedRight(aligned);
-    main.setResizableFrame(!aligned);
+    options.setAlignedRight(aligned);
+    options.setResizableFrame(!aligned);
 }
 
 void TFrmOptions::ChkStayClick()
 {
-    TFrmMain& main = m_app.FrmMain();
-    // Changing a window's flags hides it; bring it back if it was shown.
-    const bool wasVisible = main.isVisible();
-    main.setWindowFlag(Qt::WindowStaysOnTopHint, ChkStay->isChecked());
-    if (wasVisible)
-        main.show();
+    m_app.options().setStayOnTop(ChkStay->isChecked());
 }
 
 void TFrmOptions::chklistClick()
 {
-    TFrmMain& main = m_app.FrmMain();
-    if (chklist->isChecked()) {
-        main.setPeerListStyle(true);
-        main.setPeerStateImages(&m_app.FrmStuff().ImgNcq);
-    } else {
-        main.setPeerListStyle(false);
-        main.setPeerStateImages(nullptr);
-    }
+    m_app.options().setPeerListStyle(chklist->isChecked());
 }
 
 void TFrmOptions::SpeedButton1Click()
 {
     // The user picks any file of the folder to share. A cancelled dialog
     // leaves the previous choice, which then applies again.
-    TOpenDialog* dialog = m_app.FrmStuff().OpenDialog1;
-    dialog->Execute(this);
-    const QString& file = dialog->FileName;
+    TOpenDialog& dialog = m_app.shared().openDialog();
+    dialog.Execute(this);
+    const QString& file = dialog.FileName;
     const QString folder = file.left(file.lastIndexOf(u'/') + 1);
     if (!folder.isEmpty())
         TxtShared->setText(folder);
@@ -573,7 +566,7 @@ void TFrmOptions::Memo2MouseMove()
 
 void TFrmOptions::chkwebClick()
 {
-    WebShare& share = m_app.FrmMain().webShare();
+    WebShare& share = m_app.core().webShare();
     if (!chkweb->isChecked()) {
         TxtPort->setEnabled(true);
         share.switchOff();
@@ -583,7 +576,7 @@ void TFrmOptions::chkwebClick()
     // could not start: unticking is the way back.
     TxtPort->setEnabled(false);
     try {
-        share.switchOn(TxtPort->text());
+        share.switchOn(m_app.options().webPort());
     } catch (const HttpServerError& error) {
         m_app.platform().dialogs->errorBox(error.text());
     }
@@ -611,7 +604,7 @@ void TFrmOptions::Button1Click()
         return;
     }
     m_app.platform().beeper->beep();
-    m_app.session().setDocumentFolder(folder.endsWith(u'/') ? folder : folder + u'/');
+    m_app.options().setSharedFolder(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
 } // namespace tolvex

@@ -17,7 +17,7 @@ class QToolButton;
 namespace tolvex {
 
 class IniFile;
-class TolvexApp;
+class FormHost;
 class TypingLimit;
 
 /// The options dialog. Created once at start-up, right after the main window:
@@ -28,7 +28,7 @@ class TypingLimit;
 class TFrmOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmOptions(TolvexApp& app);
+    explicit TFrmOptions(FormHost& app);
     ~TFrmOptions() override;
 
     /// Shows the dialog modally, on the page it showed last.
@@ -113,7 +113,7 @@ private:
     /// The fade that ends "&Ok" and "&Cancel", down towards the floor.
     void fadeOutBeforeClosing(int floor);
 
-    TolvexApp& m_app;
+    FormHost& m_app;
     /// "&Ok" or "&Cancel" is fading the dialog out; further clicks wait for
     /// nothing and are ignored.
     bool m_fadingOut = false;

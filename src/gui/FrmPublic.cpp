@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmPublic.h"
 
-#include "TrackBar.h"
-#include "TranscriptView.h"
-#include "FrmMain.h"
-#include "TolvexApp.h"
-#include "FrmStuff.h"
+#include "FormHost.h"
 #include "Looks.h"
 #include "PlainListView.h"
+#include "SharedDialogs.h"
+#include "SharedResources.h"
+#include "TrackBar.h"
+#include "TranscriptView.h"
+#include "core/BoardUserList.h"
+#include "core/Core.h"
+#include "core/Session.h"
 #include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
@@ -78,7 +81,7 @@ QToolButton* addButton(QToolBar* bar, const char* name, const QString& caption)
 
 } // namespace
 
-TFrmPublic::TFrmPublic(TolvexApp& app)
+TFrmPublic::TFrmPublic(FormHost& app)
     : QWidget(nullptr, SizeableToolFrame), m_app(app), m_dock(*this)
 {
     setObjectName(QStringLiteral("FrmPublic"));
@@ -95,10 +98,11 @@ TFrmPublic::TFrmPublic(TolvexApp& app)
     layout->addWidget(ToolBar1);
     layout->addWidget(Panel1, 1);
 
-    FloodTime = new QTimer(this);
-    FloodTime->setObjectName(QStringLiteral("FloodTime"));
-    FloodTime->setInterval(FloodHaltMs);
-    FloodTime->setSingleShot(true);
+    m_inputLine = std::make_unique<InputLine<PublicLineRules>>(
+        m_app, *txtsend, *txtpublic, *this, "FloodTime", FloodHaltMs,
+        LineOutcomes::Window{
+            [this](const QString& line) { m_app.core().ncq1->SendPublic(line); }, {}, {}});
+    FloodTime = m_inputLine->floodTimer();
     connect(FloodTime, &QTimer::timeout, this, m_app.guard([this] { FloodTimeTimer(); }));
 
     ActionList1 = new QObject(this);
@@ -211,6 +215,7 @@ void TFrmPublic::buildPanel()
             m_app.guard([this] { txtpublicChange(); }));
 
     lstusers = named(new PlainListView(UserListItemHeight, Panel1), "lstusers");
+    lstusers->setModel(&m_app.core().boardUsers());
     lstusers->setFont(formFont(11));
     lstusers->setFixedWidth(UserListWidth);
     lstusers->setFrameShape(QFrame::NoFrame);
@@ -240,6 +245,9 @@ void TFrmPublic::FormCreate()
 
     resize(m_dock.screen()->geometry().width(), height());
     dockTo(Dock::Top);
+
+    // Every public line on the subnet.
+    connect(&m_app.core(), &Core::publicLineReceived, this, &TFrmPublic::appendLine);
 }
 
 void TFrmPublic::appendLine(const QString& line)
@@ -296,50 +304,22 @@ void TFrmPublic::changeWindowFlags(Qt::WindowFlags flags)
 
 const std::array<QString, PublicLineRules::Slots>& TFrmPublic::RecentLines() const
 {
-    return m_lineRules.recent().RecentLines();
+    return m_inputLine->recent().RecentLines();
 }
 
 int TFrmPublic::RecentCount() const
 {
-    return m_lineRules.recent().RecentCount();
+    return m_inputLine->recent().RecentCount();
 }
 
 void TFrmPublic::TxtSendKeyPress()
 {
-    Session& session = m_app.session();
-    Tncq& ncq1 = session.messaging();
-    const LineOutcome outcome = m_lineRules.enter(txtsend->text(), session.nickname());
-    using Action = LineOutcome::Action;
-    switch (outcome.action) {
-    case Action::Ignore:
-        return;
-    case Action::FloodStop:
-        txtsend->setEnabled(false);
-        txtpublic->appendLines(outcome.transcript);
-        session.floodHaltStarted();
-        FloodTime->start();
-        break;
-    case Action::SendMsgCommand:
-        ncq1.SendRaw(outcome.rawText);
-        txtpublic->appendLines(outcome.transcript);
-        break;
-    case Action::SendPublic:
-        // No echo here: the line comes back with everybody else's copy.
-        ncq1.SendPublic(outcome.line);
-        break;
-    case Action::ClearTranscript:
-    case Action::ChooseFont:
-    case Action::SendPrivate:
-        break;
-    }
-    txtsend->clear();
+    m_inputLine->enter(txtsend->text(), m_app.session().nickname());
 }
 
 void TFrmPublic::FloodTimeTimer()
 {
-    m_app.session().floodHaltEnded();
-    txtsend->setEnabled(true);
-    FloodTime->stop();
+    m_inputLine->haltEnded();
 }
 
 void TFrmPublic::ToolButton2Click()
@@ -361,9 +341,9 @@ void TFrmPublic::FontExecute()
 {
     // The board only; the input line keeps its font. Whatever the user
     // answers, the dialog's font is the one to use.
-    TFontDialog* dialog = m_app.FrmStuff().FontDialog1;
-    dialog->Execute(this);
-    txtpublic->setFont(dialog->Font);
+    TFontDialog& dialog = m_app.shared().fontDialog();
+    dialog.Execute(this);
+    txtpublic->setFont(dialog.Font);
 }
 
 void TFrmPublic::cmbalignChange()
@@ -407,7 +387,7 @@ void TFrmPublic::txtpublicChange()
 {
     txtpublic->postScroll();
     // The caption follows the media player as lines arrive.
-    m_app.FrmStuff().UpdateNowPlaying();
+    m_app.shared().UpdateNowPlaying();
 }
 
 void TFrmPublic::txtpublicKeyPress()
@@ -423,52 +403,52 @@ void TFrmPublic::FormResize()
 void TFrmPublic::FormCloseQuery()
 {
     // The close goes ahead after the fade and hides the board.
-    m_app.FrmMain().lumtrans->FadeOut(this, 255, 0, 10);
+    m_app.lumtrans().FadeOut(this, 255, 0, 10);
 }
 
 void TFrmPublic::TrackBar1Change()
 {
-    m_app.FrmMain().lumtrans->SetAlpha(this, static_cast<std::uint8_t>(TrackBar1->value()));
+    m_app.lumtrans().SetAlpha(this, static_cast<std::uint8_t>(TrackBar1->value()));
 }
 
-void TFrmPublic::playerButtonClick(QAction* command)
+void TFrmPublic::playerButtonClick(SharedResources::PlayerCommand command)
 {
-    TFrmStuff& stuff = m_app.FrmStuff();
-    command->trigger();
+    SharedResources& shared = m_app.shared();
+    shared.playerAction(command)->trigger();
     // The player needs a moment to change its title.
     m_app.platform().clock->pause(PlayerSettleMs);
-    stuff.UpdateNowPlaying();
+    shared.UpdateNowPlaying();
     ToolButton10->setEnabled(true);
 }
 
 void TFrmPublic::ToolButton5Click()
 {
-    playerButtonClick(m_app.FrmStuff().actWplay);
+    playerButtonClick(SharedResources::PlayerCommand::Play);
 }
 
 void TFrmPublic::ToolButton7Click()
 {
-    playerButtonClick(m_app.FrmStuff().actWstop);
+    playerButtonClick(SharedResources::PlayerCommand::Stop);
 }
 
 void TFrmPublic::ToolButton8Click()
 {
-    playerButtonClick(m_app.FrmStuff().actWprev);
+    playerButtonClick(SharedResources::PlayerCommand::Previous);
 }
 
 void TFrmPublic::ToolButton9Click()
 {
-    playerButtonClick(m_app.FrmStuff().actWnext);
+    playerButtonClick(SharedResources::PlayerCommand::Next);
 }
 
 void TFrmPublic::ToolButton10Click()
 {
-    TFrmStuff& stuff = m_app.FrmStuff();
-    stuff.UpdateNowPlaying();
+    SharedResources& shared = m_app.shared();
+    shared.UpdateNowPlaying();
     // Straight to the network, past the board's flood test; the button itself
     // allows one announcement per player command.
     m_app.session().messaging().SendPublic(QStringLiteral("I am now listening to: ") +
-                                           stuff.NowPlaying);
+                                           shared.nowPlaying());
     ToolButton10->setEnabled(false);
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/LineRules.h"
-#include "TranscriptView.h"
 #include "EdgeDock.h"
+#include "InputLine.h"
+#include "SharedResources.h"
+#include "TranscriptView.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -19,7 +22,7 @@ class QToolButton;
 
 namespace tolvex {
 
-class TolvexApp;
+class FormHost;
 class TrackBar;
 
 /// The public news board: every public line on the subnet, an input line and
@@ -29,7 +32,7 @@ class TrackBar;
 class TFrmPublic : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmPublic(TolvexApp& app);
+    explicit TFrmPublic(FormHost& app);
     ~TFrmPublic() override;
 
     QToolBar* ToolBar1 = nullptr;
@@ -115,10 +118,10 @@ private:
     void changeWindowFlags(Qt::WindowFlags flags);
     /// Executes a player command, gives the player a moment, shows its title
     /// and allows one more announcement.
-    void playerButtonClick(QAction* command);
+    void playerButtonClick(SharedResources::PlayerCommand command);
 
-    TolvexApp& m_app;
-    PublicLineRules m_lineRules;
+    FormHost& m_app;
+    std::unique_ptr<InputLine<PublicLineRules>> m_inputLine;
     EdgeDock m_dock;
     /// Where the board was before "Fullscreen + on top" maximised it, for
     /// when the user restores it.

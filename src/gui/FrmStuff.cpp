@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FrmStuff.h"
 
-#include "FrmMain.h"
-#include "core/PeerDirectory.h"
-#include "PeerListView.h"
-#include "TolvexApp.h"
-#include "WebShare.h"
-#include "FrmPublic.h"
+#include "FormHost.h"
 #include "Looks.h"
-#include "core/NowPlaying.h"
+#include "PeerListView.h"
 #include "PopupMenu.h"
 #include "TrayIcon.h"
+#include "core/Core.h"
+#include "core/NowPlaying.h"
+#include "core/PeerDirectory.h"
+#include "core/Session.h"
+#include "core/WebShare.h"
 #include "messaging/BaseNcq.h"
-#include "platform/desktop/Dialogs.h"
 #include "platform/MediaPlayer.h"
+#include "platform/desktop/Dialogs.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -35,30 +35,7 @@ QStringList pictures(std::initializer_list<const char*> names)
 
 } // namespace
 
-TFontDialog::TFontDialog(Dialogs& dialogs, QObject* parent)
-    : QObject(parent), Font(formFont(11)), m_dialogs(dialogs)
-{
-}
-
-bool TFontDialog::Execute(QObject* owner)
-{
-    const std::optional<QFont> chosen = m_dialogs.fontDialog(owner, Font);
-    if (chosen)
-        Font = *chosen;
-    return chosen.has_value();
-}
-
-TOpenDialog::TOpenDialog(Dialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs) {}
-
-bool TOpenDialog::Execute(QObject* owner)
-{
-    const std::optional<QString> chosen = m_dialogs.openFileDialog(owner, FileName);
-    if (chosen)
-        FileName = *chosen;
-    return chosen.has_value();
-}
-
-TFrmStuff::TFrmStuff(TolvexApp& app)
+TFrmStuff::TFrmStuff(FormHost& app)
     : ImgNcq(PictureSize,
              pictures({"state-offline", "state-online", "state-away", "state-unread"})),
       ImageList2(PictureSize, pictures({"menu-online", "menu-public", "menu-clean", "menu-minimize",
@@ -135,23 +112,24 @@ TFrmStuff::~TFrmStuff() = default;
 
 void TFrmStuff::gotoshares1Click()
 {
-    TFrmMain& main = m_app.FrmMain();
-    if (const std::optional<int> row = main.LstNetwork->selectedRow())
-        main.webShare().askAddress(main.peers().nickAt(*row));
+    Core& core = m_app.core();
+    if (const std::optional<int> row = m_app.peerList().selectedRow())
+        core.webShare().askAddress(core.peers().nickAt(*row));
 }
 
 void TFrmStuff::SendMessage1Click()
 {
-    TFrmMain& main = m_app.FrmMain();
     const std::optional<QString> text = m_app.platform().dialogs->inputBox(
-        &main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"), QString());
+        &m_app.mainWindow(), QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
+        QString());
     if (!text || text->isEmpty())
         return;
     // The item with the keyboard focus, which need not be the selected one.
-    const std::optional<int> focused = main.LstNetwork->focusedRow();
+    const std::optional<int> focused = m_app.peerList().focusedRow();
     if (!focused)
         return;
-    m_app.session().messaging().SendPrivMsg(main.peers().nickAt(*focused), *text);
+    Core& core = m_app.core();
+    core.ncq1->SendPrivMsg(core.peers().nickAt(*focused), *text);
 }
 
 void TFrmStuff::Minimize1Click()
@@ -159,19 +137,18 @@ void TFrmStuff::Minimize1Click()
     m_app.minimize();
     // Hidden, the main window comes back through the tray icon; where there
     // is no icon to bring it back it stays minimised only.
-    const TTrayIcon* tray = m_app.FrmMain().TrayIcon1;
-    if (tray && tray->InNotificationArea())
-        m_app.FrmMain().hide();
+    if (m_app.TrayIcon1().InNotificationArea())
+        m_app.mainWindow().hide();
 }
 
 void TFrmStuff::Online1Click()
 {
-    m_app.FrmMain().CmdOnline->trigger();
+    m_app.clickMainMenu(FormHost::MainMenuItem::Online);
 }
 
 void TFrmStuff::Away1Click()
 {
-    m_app.FrmMain().Away1->trigger();
+    m_app.clickMainMenu(FormHost::MainMenuItem::Away);
 }
 
 void TFrmStuff::popquerylistClick() {}
@@ -179,7 +156,22 @@ void TFrmStuff::popquerylistClick() {}
 void TFrmStuff::Exit1Click()
 {
     // Exit in the tray menu ends the program as the main window's Exit does.
-    m_app.FrmMain().Exit1Click();
+    m_app.clickMainMenu(FormHost::MainMenuItem::Exit);
+}
+
+QAction* TFrmStuff::playerAction(PlayerCommand command)
+{
+    switch (command) {
+    case PlayerCommand::Play:
+        return actWplay;
+    case PlayerCommand::Stop:
+        return actWstop;
+    case PlayerCommand::Previous:
+        return actWprev;
+    case PlayerCommand::Next:
+        return actWnext;
+    }
+    return nullptr;
 }
 
 void TFrmStuff::sendPlayerCommand(int command)
@@ -224,7 +216,7 @@ void TFrmStuff::UpdateNowPlaying()
     const NowPlayingUpdate update = decideNowPlaying(title);
     if (update.nowPlaying)
         NowPlaying = *update.nowPlaying;
-    m_app.FrmPublic().setWindowTitle(update.caption);
+    Q_EMIT boardCaptionRead(update.caption);
 }
 
 } // namespace tolvex

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "ImageList.h"
+#include "SharedDialogs.h"
+#include "SharedResources.h"
 
-#include <QFont>
 #include <QWidget>
 
 class QAction;
@@ -11,45 +12,26 @@ class QMenu;
 
 namespace tolvex {
 
-class Dialogs;
 class TPopupMenu;
-class TolvexApp;
-
-/// The font dialog that the windows share: it keeps the font last confirmed
-/// in it, from whichever window.
-class TFontDialog : public QObject {
-    Q_OBJECT
-public:
-    TFontDialog(Dialogs& dialogs, QObject* parent);
-    /// Runs the dialog on Font; a confirmed choice becomes the new Font.
-    /// Returns whether the user confirmed.
-    bool Execute(QObject* owner);
-    QFont Font;
-
-private:
-    Dialogs& m_dialogs;
-};
-
-/// The shared open-file dialog: it keeps the file name last chosen in it.
-class TOpenDialog : public QObject {
-    Q_OBJECT
-public:
-    TOpenDialog(Dialogs& dialogs, QObject* parent);
-    bool Execute(QObject* owner);
-    QString FileName;
-
-private:
-    Dialogs& m_dialogs;
-};
+class FormHost;
 
 /// A form that is never shown: the dialogs, pictures, popup menus and actions
 /// the other windows share, and the commands of the peer list's menu and of
 /// the tray menu.
-class TFrmStuff : public QWidget {
+class TFrmStuff : public QWidget, public SharedResources {
     Q_OBJECT
 public:
-    explicit TFrmStuff(TolvexApp& app);
+    explicit TFrmStuff(FormHost& app);
     ~TFrmStuff() override;
+
+    TFontDialog& fontDialog() override { return *FontDialog1; }
+    TOpenDialog& openDialog() override { return *OpenDialog1; }
+    const ImageList& statePictures() const override { return ImgNcq; }
+    const ImageList& menuPictures() const override { return ImageList2; }
+    QMenu* peerMenu() override { return PopupMenu1; }
+    TPopupMenu* trayMenu() override { return traypopup; }
+    QAction* playerAction(PlayerCommand command) override;
+    QString nowPlaying() const override { return NowPlaying; }
 
     TFontDialog* FontDialog1 = nullptr;
     /// The peer states' pictures: offline, online, away, unread.
@@ -103,12 +85,16 @@ public:
     /// Reads the player's title: the board's caption shows it whole, and
     /// NowPlaying takes the song from it. Without a player the caption is the
     /// board's own and NowPlaying keeps the last song.
-    void UpdateNowPlaying();
+    void UpdateNowPlaying() override;
+
+Q_SIGNALS:
+    /// The caption the board shows, read from the player anew.
+    void boardCaptionRead(const QString& caption);
 
 private:
     void sendPlayerCommand(int command);
 
-    TolvexApp& m_app;
+    FormHost& m_app;
 };
 
 } // namespace tolvex

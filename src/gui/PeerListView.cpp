@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PeerListView.h"
 
-#include "core/PeerDirectory.h"
 #include "ImageList.h"
+#include "core/PeerDirectory.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -2,16 +2,21 @@
 #include "TolvexApp.h"
 
 #include "ConversationRouter.h"
-#include "FrmMain.h"
 #include "FrmChat.h"
+#include "FrmMain.h"
+#include "FrmOptions.h"
 #include "FrmPublic.h"
 #include "FrmStuff.h"
+#include "Looks.h"
 #include "TrayIcon.h"
+#include "core/Core.h"
+#include "core/Session.h"
+#include "lumtrans.h"
+#include "platform/DatagramTransport.h"
 #include "platform/desktop/Dialogs.h"
-#include "FrmOptions.h"
+#include "settings/Options.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 // The pictures are compiled into the forms' static library; this pulls them in.
 static void loadPictures()
@@ -22,23 +27,67 @@ static void loadPictures()
 namespace tolvex {
 
 TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform), m_errors(*platform.dialogs)
+    : QObject(parent), m_platform(platform), m_options(std::make_unique<Options>())
 {
     loadPictures();
-    m_main = std::make_unique<TFrmMain>(*this);
-    m_options = std::make_unique<TFrmOptions>(*this);
-    m_stuff = std::make_unique<TFrmStuff>(*this);
-    m_public = std::make_unique<TFrmPublic>(*this);
+    // The web share serves the program's own folder until a share is made.
+    const QString& program = platform.programFile;
+    m_options->setSharedFolder(program.left(program.lastIndexOf(u'/') + 1));
+    m_core = std::make_unique<Core>(Core::Services{platform.createTransport(), *platform.dialogs,
+                                                   *platform.host, *platform.clock,
+                                                   platform.notifier, platform.urlOpener},
+                                    *m_options);
+
+    // The desktop's services that every window uses.
+    m_trayIcon = std::make_unique<TTrayIcon>(
+        this, platform.createTrayShell ? platform.createTrayShell() : nullptr);
+    TTrayIcon* TrayIcon1 = named(m_trayIcon.get(), "TrayIcon1");
+    TrayIcon1->SetHint(QStringLiteral("Tolvex!"));
+    TrayIcon1->SetShowHint(true);
+    TrayIcon1->SetIconVisible(false);
+    TrayIcon1->Loaded();
+    m_lumtrans = std::make_unique<Tlumtrans>(this, platform);
+    named(m_lumtrans.get(), "lumtrans");
+    m_lumtrans->Active = true;
+    m_lumtrans->Loaded();
+
+    try {
+        m_main = std::make_unique<TFrmMain>(*this);
+        m_optionsDialog = std::make_unique<TFrmOptions>(*this);
+        m_stuff = std::make_unique<TFrmStuff>(*this);
+        m_public = std::make_unique<TFrmPublic>(*this);
+    } catch (...) {
+        // Nothing made may outlive a failed start.
+        m_public.reset();
+        m_stuff.reset();
+        m_optionsDialog.reset();
+        m_main.reset();
+        throw;
+    }
     wireForms();
 }
 
 TolvexApp::~TolvexApp()
 {
-    // The main window goes last, with the conversation windows it owns.
+    // The main window goes last of the forms, with the conversation windows it
+    // owns; then the desktop's services and the core.
     m_public.reset();
     m_stuff.reset();
-    m_options.reset();
+    m_optionsDialog.reset();
     m_main.reset();
+    m_lumtrans.reset();
+    m_trayIcon.reset();
+    m_core.reset();
+}
+
+Session& TolvexApp::session() const
+{
+    return m_core->session();
+}
+
+const ErrorSeam& TolvexApp::errors() const
+{
+    return m_core->errors();
 }
 
 TFrmMain& TolvexApp::FrmMain() const
@@ -49,8 +98,8 @@ TFrmMain& TolvexApp::FrmMain() const
 
 TFrmOptions& TolvexApp::FrmOptions() const
 {
-    Q_ASSERT(m_options);
-    return *m_options;
+    Q_ASSERT(m_optionsDialog);
+    return *m_optionsDialog;
 }
 
 TFrmStuff& TolvexApp::FrmStuff() const
@@ -65,37 +114,80 @@ TFrmPublic& TolvexApp::FrmPublic() const
     return *m_public;
 }
 
+SharedResources& TolvexApp::shared() const
+{
+    Q_ASSERT(m_stuff);
+    return *m_stuff;
+}
+
+QWidget& TolvexApp::mainWindow() const
+{
+    return FrmMain();
+}
+
+PeerListView& TolvexApp::peerList() const
+{
+    return *FrmMain().LstNetwork;
+}
+
+void TolvexApp::clickMainMenu(MainMenuItem item)
+{
+    TFrmMain& main = FrmMain();
+    switch (item) {
+    case MainMenuItem::Online:
+        main.CmdOnline->trigger();
+        break;
+    case MainMenuItem::Away:
+        main.Away1->trigger();
+        break;
+    case MainMenuItem::Exit:
+        main.Exit1->trigger();
+        break;
+    }
+}
+
+void TolvexApp::showOptions()
+{
+    FrmOptions().ShowModal();
+}
+
+void TolvexApp::toggleBoard()
+{
+    TFrmPublic& board = FrmPublic();
+    board.setVisible(!board.isVisible());
+}
+
 void TolvexApp::wireForms()
 {
     TFrmMain& main = *m_main;
     TFrmStuff& stuff = *m_stuff;
-    TFrmOptions& options = *m_options;
+    Session& session = m_core->session();
+    TTrayIcon* TrayIcon1 = m_trayIcon.get();
 
     // The main window's menus and lists take their pictures and menus from
     // the shared resources form.
     main.SharedResourcesCreated();
+    TrayIcon1->SetPopupMenu(stuff.traypopup);
+    TrayIcon1->OnDblClick = guard([&main](QObject*) { main.TrayIcon1DblClick(); });
+    TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
+    TrayIcon1->SetIconVisible(true);
 
     // The tray menu's status items show the session as the main window's do,
     // from the start.
-    stuff.Online1->setChecked(m_session.online());
-    stuff.Away1->setChecked(m_session.awayChosen());
-    connect(&m_session, &Session::onlineChanged, stuff.Online1, &QAction::setChecked);
-    connect(&m_session, &Session::awayChosenChanged, stuff.Online1,
+    stuff.Online1->setChecked(session.online());
+    stuff.Away1->setChecked(session.awayChosen());
+    connect(&session, &Session::onlineChanged, stuff.Online1, &QAction::setChecked);
+    connect(&session, &Session::awayChosenChanged, stuff.Online1,
             [&stuff](bool awayChosen) { stuff.Online1->setVisible(!awayChosen); });
-    connect(&m_session, &Session::awayChosenChanged, stuff.Away1, &QAction::setChecked);
+    connect(&session, &Session::awayChosenChanged, stuff.Away1, &QAction::setChecked);
 
     // A flood halt anywhere refuses the peer list's "send a message" until
     // the first halt ends.
-    connect(&m_session, &Session::privateSendingAllowedChanged, stuff.SendMessage1,
+    connect(&session, &Session::privateSendingAllowedChanged, stuff.SendMessage1,
             &QAction::setEnabled);
 
-    // The busy text is the session's; the options dialog shows and edits it.
-    connect(options.txtbusy, &QLineEdit::textChanged, &m_session, &Session::setBusyText);
-    connect(&m_session, &Session::busyTextChanged, options.txtbusy,
-            [&options](const QString& text) {
-                if (options.txtbusy->text() != text)
-                    options.txtbusy->setText(text);
-            });
+    // The player's title is the board's caption.
+    connect(&stuff, &TFrmStuff::boardCaptionRead, m_public.get(), &QWidget::setWindowTitle);
 }
 
 void TolvexApp::start()
@@ -103,12 +195,11 @@ void TolvexApp::start()
     // The main window is a tool window, without an entry in the desktop's task
     // list: the tray icon brings it back. Where there is no notification area
     // it takes an entry there, so that it can be found again once minimised.
-    const TTrayIcon* tray = m_main->TrayIcon1;
-    const bool trayBringsBack = tray && tray->InNotificationArea();
+    const bool trayBringsBack = m_trayIcon->InNotificationArea();
     m_main->setListedInTaskList(!trayBringsBack);
     // A tray icon made to start minimised keeps the main window hidden, but
     // only where the icon is there to bring it back.
-    if (tray && !tray->ShowMainForm() && trayBringsBack)
+    if (!m_trayIcon->ShowMainForm() && trayBringsBack)
         return;
     m_main->show();
 }
@@ -129,8 +220,7 @@ void TolvexApp::minimize()
     // A main window without an entry in the task list stays where it is when
     // no tray icon can bring it back (the notification area went away since
     // the start): minimised, it could not be found again.
-    const TTrayIcon* tray = m_main->TrayIcon1;
-    const bool mainCanComeBack = (tray && tray->InNotificationArea()) || m_main->listedInTaskList();
+    const bool mainCanComeBack = m_trayIcon->InNotificationArea() || m_main->listedInTaskList();
     // The main window goes last: a window manager gives the focus to a window
     // still shown, and one that belongs with a minimised main window (the
     // board, a conversation) brings the main window back when it gets it.
@@ -156,6 +246,11 @@ void TolvexApp::restore()
     m_main->activateWindow();
 }
 
+void TolvexApp::mainWindowClosed()
+{
+    Q_EMIT finished();
+}
+
 TApplicationEvents::Owner TolvexApp::windowOwner(const QWidget* window) const
 {
     using Owner = TApplicationEvents::Owner;
@@ -164,7 +259,8 @@ TApplicationEvents::Owner TolvexApp::windowOwner(const QWidget* window) const
         top = top->parentWidget();
     if (!top)
         return Owner::Nobody;
-    const QList<const QWidget*> forms{m_main.get(), m_options.get(), m_stuff.get(), m_public.get()};
+    const QList<const QWidget*> forms{m_main.get(), m_optionsDialog.get(), m_stuff.get(),
+                                      m_public.get()};
     if (forms.contains(top))
         return Owner::ThisCopy;
     if (qobject_cast<const TFrmMain*>(top) || qobject_cast<const TFrmOptions*>(top) ||

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ApplicationEvents.h"
-#include "core/Session.h"
-#include "platform/ErrorSeam.h"
+#include "FormHost.h"
 #include "platform/Platform.h"
 
 #include <QList>
@@ -16,56 +14,73 @@ class QWidget;
 
 namespace tolvex {
 
+class Core;
+class Options;
+class PeerListView;
+class Session;
+class SharedResources;
 class TFrmMain;
 class TFrmOptions;
 class TFrmPublic;
 class TFrmStuff;
+class TTrayIcon;
+class Tlumtrans;
 
-/// One running copy of Tolvex: the session, the error seam and the four
-/// forms, created once in the program's start-up order (main window, options
-/// dialog, shared resources form, public board). Every form is handed this
-/// object and reaches the others through it. Several can live side by side in
-/// one process, each on its own transport; that is how the tests run two or
-/// three users at once.
-class TolvexApp : public QObject {
+/// One running copy of the desktop program: the core (the messaging
+/// component, the peer directory, the session and the rest of what the copy
+/// decides and keeps), the options the user chose, the desktop's services the
+/// windows share (the notification area icon `TrayIcon1` and the
+/// transparency component `lumtrans`), and the four forms, created once in
+/// the program's start-up order (main window, options dialog, shared
+/// resources form, public board).
+///
+/// The forms see it as a FormHost: they draw the core and edit the options,
+/// and what one of them must ask of another goes through that small
+/// interface, never through another form's header. Several copies can live
+/// side by side in one process, each on its own transport; that is how the
+/// tests run two or three users at once.
+class TolvexApp : public QObject, public FormHost {
     Q_OBJECT
 public:
-    /// Creates the main window (which starts the messaging component and sends
-    /// the first probe), the options dialog, the shared resources form and the
-    /// public news board, hidden, then joins them up. Nothing is shown yet.
-    /// When a form cannot be made, the ones made so far are destroyed again
-    /// and the error goes on to the caller.
+    /// Creates the core, the main window (whose loading starts the messaging
+    /// component and sends the first probe), the options dialog (which reads
+    /// the settings file), the shared resources form and the public news
+    /// board, hidden, then joins them up. Nothing is shown yet. When a form
+    /// cannot be made, what was made so far is destroyed again and the error
+    /// goes on to the caller.
     explicit TolvexApp(const Platform& platform, QObject* parent = nullptr);
 
-    /// Destroys the forms in the reverse order of their creation.
+    /// Destroys the forms in the reverse order of their creation, then the
+    /// desktop's services and the core.
     ~TolvexApp() override;
 
     /// Shows the main window; the event loop does the rest.
     void start();
 
-    const Platform& platform() const { return m_platform; }
-    Session& session() { return m_session; }
+    const Platform& platform() const override { return m_platform; }
+    Core& core() const override { return *m_core; }
+    Session& session() const override;
+    Options& options() const override { return *m_options; }
+    const ErrorSeam& errors() const override;
+    TTrayIcon& TrayIcon1() const override { return *m_trayIcon; }
+    Tlumtrans& lumtrans() const override { return *m_lumtrans; }
+    SharedResources& shared() const override;
+    QWidget& mainWindow() const override;
+    PeerListView& peerList() const override;
+    void clickMainMenu(MainMenuItem item) override;
+    void showOptions() override;
+    void toggleBoard() override;
+    void minimize() override;
+    void restore() override;
+    void mainWindowClosed() override;
+    TApplicationEvents::Owner windowOwner(const QWidget* window) const override;
 
-    /// Where handlers run from the event loop meet errors they do not handle.
-    const ErrorSeam& errors() const { return m_errors; }
-    template <typename Handler> auto guard(Handler handler) const
-    {
-        return m_errors.guard(std::move(handler));
-    }
-
+    // The forms, for the program's start and for tests; forms do not use
+    // these.
     TFrmMain& FrmMain() const;
     TFrmOptions& FrmOptions() const;
     TFrmStuff& FrmStuff() const;
     TFrmPublic& FrmPublic() const;
-
-    /// Minimises the program: every window of this copy that is shown.
-    void minimize();
-    /// Brings back what minimize() took away, the main window included.
-    void restore();
-
-    /// Whose a window of the process is: this copy's (its forms, and the
-    /// conversation windows and boxes they own), another copy's, or nobody's.
-    TApplicationEvents::Owner windowOwner(const QWidget* window) const;
 
 Q_SIGNALS:
     /// The main window has closed: this copy of the program ends.
@@ -77,11 +92,13 @@ private:
     QList<QWidget*> shownWindows() const;
 
     Platform m_platform;
-    ErrorSeam m_errors;
-    Session m_session;
+    std::unique_ptr<Options> m_options;
+    std::unique_ptr<Core> m_core;
+    std::unique_ptr<TTrayIcon> m_trayIcon;
+    std::unique_ptr<Tlumtrans> m_lumtrans;
     // In the order of creation; destroyed in the reverse order.
     std::unique_ptr<TFrmMain> m_main;
-    std::unique_ptr<TFrmOptions> m_options;
+    std::unique_ptr<TFrmOptions> m_optionsDialog;
     std::unique_ptr<TFrmStuff> m_stuff;
     std::unique_ptr<TFrmPublic> m_public;
     QList<QPointer<QWidget>> m_minimized;

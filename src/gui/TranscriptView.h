@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Limits.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -17,7 +19,7 @@ class TranscriptView : public QPlainTextEdit {
     Q_OBJECT
 public:
     /// How many lines a transcript keeps.
-    static constexpr int MaxLines = 10000;
+    static constexpr int MaxLines = limits::TranscriptLines;
 
     TranscriptView(const QColor& background, QWidget* parent);
 

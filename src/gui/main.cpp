@@ -4,6 +4,9 @@
 #include "TolvexApp.h"
 
 #include "messaging/UdpTransport.h"
+#include "platform/SignalPipe.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemHostInfo.h"
 #include "platform/desktop/ApplicationBeeper.h"
 #include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/DesktopUrlOpener.h"
@@ -11,9 +14,6 @@
 #include "platform/desktop/QtDialogs.h"
 #include "platform/desktop/QtTopLevelWindows.h"
 #include "platform/desktop/QtTrayShell.h"
-#include "platform/SignalPipe.h"
-#include "platform/SystemClock.h"
-#include "platform/SystemHostInfo.h"
 #include "platform/desktop/WindowSystemVersion.h"
 
 #include <QApplication>

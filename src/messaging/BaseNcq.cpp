@@ -49,8 +49,7 @@ Tncq::~Tncq()
 void Tncq::Loaded()
 {
     SetUserNick(m_services.host.computerName());
-    if (OnStarted)
-        OnStarted();
+    Q_EMIT OnStarted();
 }
 
 void Tncq::SetUserAway(bool away)
@@ -150,43 +149,35 @@ void Tncq::OnSocketDataAvailable(const QByteArray& datagram, const QHostAddress&
 void Tncq::dispatch(const wire::Message& message)
 {
     const QStringList& a = message.arguments;
-    // Raise the event only when someone listens. The handler is called through a
-    // copy, so that it may replace itself while it runs.
-    auto raise = [](const auto& handler, const auto&... arguments) {
-        if (!handler)
-            return;
-        auto call = handler;
-        call(arguments...);
-    };
     switch (message.kind) {
     case wire::Kind::Probe:
-        return raise(OnProbe, a[0]);
+        return Q_EMIT OnProbe(a[0]);
     case wire::Kind::Join:
-        return raise(OnJoin, a[0], a[1]);
+        return Q_EMIT OnJoin(a[0], a[1]);
     case wire::Kind::Quit:
-        return raise(OnQuit, a[0]);
+        return Q_EMIT OnQuit(a[0]);
     case wire::Kind::Nick:
-        return raise(OnNick, a[0], a[1]);
+        return Q_EMIT OnNick(a[0], a[1]);
     case wire::Kind::Public:
-        return raise(OnPublic, a[0], a[1]);
+        return Q_EMIT OnPublic(a[0], a[1]);
     case wire::Kind::PrivateMessage:
-        return raise(OnMessage, a[0], a[1], a[2]);
+        return Q_EMIT OnMessage(a[0], a[1], a[2]);
     case wire::Kind::Away:
-        return raise(OnAway, a[0], a[1], a[2]);
+        return Q_EMIT OnAway(a[0], a[1], a[2]);
     case wire::Kind::Error:
-        return raise(OnError, a[0], a[1], a[2]);
+        return Q_EMIT OnError(a[0], a[1], a[2]);
     case wire::Kind::AskWeb:
-        return raise(OnAskWeb, a[0], a[1]);
+        return Q_EMIT OnAskWeb(a[0], a[1]);
     case wire::Kind::GetWeb:
-        return raise(OnGetWeb, a[0], a[1], a[2]);
+        return Q_EMIT OnGetWeb(a[0], a[1], a[2]);
     case wire::Kind::SetAway:
-        return raise(OnSetAway, a[0]);
+        return Q_EMIT OnSetAway(a[0]);
     case wire::Kind::Kill:
-        return raise(OnKill, a[0]);
+        return Q_EMIT OnKill(a[0]);
     case wire::Kind::FtpAddress:
-        return raise(OnFtpGetAddress, a[0], a[1], a[2], a[3]);
+        return Q_EMIT OnFtpGetAddress(a[0], a[1], a[2], a[3]);
     case wire::Kind::SearchResult:
-        return raise(OnSearchResult, a[0], a[1], a[2], a[3], a[4]);
+        return Q_EMIT OnSearchResult(a[0], a[1], a[2], a[3], a[4]);
     }
 }
 

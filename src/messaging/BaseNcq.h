@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace tolvex {
@@ -19,26 +18,6 @@ class HostInfo;
 namespace wire {
 struct Message;
 }
-
-// Event types. An event is raised only when a handler is attached; a datagram
-// whose event has no handler is dropped.
-using TProbEvent = std::function<void(QString Source)>;
-using TJoinEvent = std::function<void(QString status, QString Source)>;
-using TQuitEvent = std::function<void(QString Source)>;
-using TSetAwayEvent = std::function<void(QString Source)>;
-using TKillevent = std::function<void(QString Destination)>;
-using TNickEvent = std::function<void(QString OldNick, QString NewNick)>;
-using TPublicEvent = std::function<void(QString Source, QString PrivMessage)>;
-using TPrivMessage = std::function<void(QString Source, QString Destination, QString content)>;
-using TAwayEvent = std::function<void(QString Source, QString destination, QString Reason)>;
-using TErrorMessage = std::function<void(QString Source, QString Destination, QString content)>;
-using TAskforweb = std::function<void(QString Source, QString Destination)>;
-using TGetweb = std::function<void(QString source, QString Destination, QString address)>;
-using TFtpAddrEvent =
-    std::function<void(QString Username, QString Passw, QString IPaddr, QString Port)>;
-using TSearchResult = std::function<void(QString source, QString destination, QString ipaddr,
-                                         QString filename, QString filesize)>;
-using TStartEvent = std::function<void()>;
 
 /// The messaging component: it owns the copy's sockets, sends every kind of
 /// message, turns every received datagram into one event and holds the user's
@@ -109,21 +88,28 @@ public:
     /// be reached.
     QHostAddress currentSender() const { return m_currentSender; }
 
-    TAskforweb OnAskWeb;
-    TGetweb OnGetWeb;
-    TProbEvent OnProbe;
-    TJoinEvent OnJoin;
-    TSetAwayEvent OnSetAway;
-    TPrivMessage OnMessage;
-    TQuitEvent OnQuit;
-    TErrorMessage OnError;
-    TPublicEvent OnPublic;
-    TAwayEvent OnAway;
-    TNickEvent OnNick;
-    TFtpAddrEvent OnFtpGetAddress;
-    TKillevent OnKill;
-    TStartEvent OnStarted;
-    TSearchResult OnSearchResult;
+Q_SIGNALS:
+    // The events, one per kind of datagram, with the fields the datagram
+    // carries. Any number of listeners may connect; a datagram whose event
+    // nobody listens to is dropped.
+    void OnProbe(const QString& Source);
+    void OnJoin(const QString& status, const QString& Source);
+    void OnQuit(const QString& Source);
+    void OnSetAway(const QString& Source);
+    void OnKill(const QString& Destination);
+    void OnNick(const QString& OldNick, const QString& NewNick);
+    void OnPublic(const QString& Source, const QString& PrivMessage);
+    void OnMessage(const QString& Source, const QString& Destination, const QString& content);
+    void OnAway(const QString& Source, const QString& destination, const QString& Reason);
+    void OnError(const QString& Source, const QString& Destination, const QString& content);
+    void OnAskWeb(const QString& Source, const QString& Destination);
+    void OnGetWeb(const QString& source, const QString& Destination, const QString& address);
+    void OnFtpGetAddress(const QString& Username, const QString& Passw, const QString& IPaddr,
+                         const QString& Port);
+    void OnSearchResult(const QString& source, const QString& destination, const QString& ipaddr,
+                        const QString& filename, const QString& filesize);
+    /// Loaded() has taken the computer name as the nickname.
+    void OnStarted();
 
 private:
     void dispatch(const wire::Message& message);

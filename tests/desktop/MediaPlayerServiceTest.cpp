@@ -9,10 +9,10 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "core/NowPlaying.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
-#include "core/NowPlaying.h"
 #include "messaging/WireFormat.h"
 #include "platform/desktop/MprisMediaPlayer.h"
 

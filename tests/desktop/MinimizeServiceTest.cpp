@@ -64,7 +64,7 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
     settle(hub);
     TFrmMain& main = ann.main();
     TFrmPublic& board = ann.app().FrmPublic();
-    EXPECT_FALSE(main.TrayIcon1->InNotificationArea());
+    EXPECT_FALSE(ann.app().TrayIcon1().InNotificationArea());
     main.CmdChatPublic->trigger();
     ASSERT_TRUE(waitUntil([&] { return inTaskList(main); }))
         << typeOf(main).join(u' ').toStdString();

@@ -15,8 +15,8 @@
 #include "gui/FrmPublic.h"
 #include "gui/lumtrans.h"
 #include "platform/Platform.h"
-#include "platform/desktop/QtTopLevelWindows.h"
 #include "platform/SystemClock.h"
+#include "platform/desktop/QtTopLevelWindows.h"
 #include "platform/desktop/WindowSystemVersion.h"
 
 #include <gtest/gtest.h>

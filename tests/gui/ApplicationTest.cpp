@@ -16,11 +16,13 @@
 #include "Traffic.h"
 #include "VirtualClock.h"
 
-#include "gui/FrmMain.h"
 #include "cli/Presence.h"
+#include "core/Core.h"
+#include "gui/FrmMain.h"
 #include "gui/FrmStuff.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
+#include "settings/Options.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +76,7 @@ TEST(ErrorSeam, AFailingHandlerShowsOneErrorBoxAndTheCopyGoesOn)
     // A datagram whose handling fails half way: the line is in its window,
     // telling the desktop about it fails.
     bob.notifier.failing = true;
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
     EXPECT_EQ(errorBoxes(bob.dialogs), QStringList{"the notification service went away"});
     ASSERT_EQ(bob.main().ChatWindows().size(), 1);
@@ -93,7 +95,7 @@ TEST(ErrorSeam, AFailingHandlerShowsOneErrorBoxAndTheCopyGoesOn)
     bob.notifier.failing = false;
     hub.clearTraffic();
     ann.main().CmdClean->trigger();
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("still there?"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("still there?"));
     settle(hub);
     EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1"}));
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
@@ -172,9 +174,10 @@ TEST(BothPrograms, AnswerTheNetworkInTheSameBytes)
     ScriptedDialogs dialogs;
     FakeHostInfo host(QStringLiteral("alpha"));
     VirtualClock clock;
-    Tncq ncq(nullptr, cliSubnet.createTransport(), {dialogs, host, clock});
-    ncq.Loaded();
-    cli::Presence presence(ncq, QStringLiteral("User is busy"));
+    Options options;
+    Core core(Core::Services{cliSubnet.createTransport(), dialogs, host, clock}, options);
+    core.start(Core::Start::Quietly);
+    cli::Presence presence(core);
     presence.start(false);
     settle(cliSubnet);
     const QList<QByteArray> fromCommandLine = answersTo(cliSubnet, told);

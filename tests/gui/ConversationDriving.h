@@ -9,9 +9,9 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "gui/FrmChat.h"
 #include "gui/FrmMain.h"
 #include "gui/PeerListView.h"
-#include "gui/FrmChat.h"
 #include "messaging/WireFormat.h"
 
 #include <QAbstractItemView>

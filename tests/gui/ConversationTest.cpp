@@ -3,14 +3,14 @@
 #include "QtPrinters.h"
 
 #include "LoopbackHub.h"
-#include "gui/FrmMain.h"
 #include "gui/FrmChat.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
-#include "gui/FrmOptions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePeerList)
 {
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
 
     ASSERT_EQ(windows(bob), QStringList{"ann:hidden"});
@@ -55,7 +55,7 @@ TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePe
     EXPECT_EQ(bob.peers(), (QStringList{"ann=3", "bob=1"}));
     EXPECT_EQ(windows(ann), QStringList{}) << "the sender's own copy ignores the message";
 
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("are you there?"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("are you there?"));
     settle(hub);
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
     EXPECT_EQ(transcript(window), (QStringList{"<ann> hello", "<ann> are you there?"}));
@@ -68,17 +68,17 @@ TEST_F(TwoUsers, AMessageFromANewPartnerWaitsInAHiddenWindowUntilOpenedFromThePe
 
 TEST_F(TwoUsers, AMessageForAClosedWindowIsKeptAndMarksThePartnerUnread)
 {
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
     settle(hub);
     doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
     TFrmChat* window = bob.main().ChatWindows().first();
 
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("two"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("two"));
     settle(hub);
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"})) << "a shown window needs no mark";
 
     EXPECT_TRUE(window->close());
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("three"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("three"));
     settle(hub);
     EXPECT_EQ(windows(bob), QStringList{"ann:hidden"});
     EXPECT_EQ(transcript(window), (QStringList{"<ann> one", "<ann> two", "<ann> three"}));
@@ -108,7 +108,7 @@ TEST_F(TwoUsers, OpeningAPartnerFromThePeerListCreatesOneShownWindowAndOneQueryE
 
 TEST_F(TwoUsers, DoubleClicksOnNothingSelectedDoNothing)
 {
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
     bob.main().PrivateChats1Click();
 
@@ -125,7 +125,7 @@ TEST_F(TwoUsers, TheQueryListShowsEveryWindowOfThePartner)
     // Two windows end up with one partner when one partner takes the other's
     // nickname.
     injectMessage(hub, QStringLiteral("eve"), QStringLiteral("bob"), QStringLiteral("hi"));
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("hello"));
     settle(hub);
     hub.inject(wire::toDatagram(wire::nickText(QStringLiteral("eve"), QStringLiteral("Ann"))));
     settle(hub);
@@ -276,13 +276,13 @@ TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
     settle(hub);
     hub.clearTraffic();
 
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("bob"), QStringLiteral("one"));
     settle(hub);
     // The window is open now: the answer still goes out.
     doubleClickEntry(bob.main().LstNetwork, QStringLiteral("ann"));
     ASSERT_EQ(windows(bob), QStringList{"ann:shown"});
     bob.app().FrmOptions().txtbusy->setText(QStringLiteral("back at five"));
-    ann.main().ncq1->SendPrivMsg(QStringLiteral("BOB"), QStringLiteral("two"));
+    ann.app().core().ncq1->SendPrivMsg(QStringLiteral("BOB"), QStringLiteral("two"));
     settle(hub);
 
     EXPECT_EQ(clearTexts(hub),

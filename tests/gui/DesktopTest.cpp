@@ -171,13 +171,13 @@ TEST(DesktopStart, StartingMinimizedShowsNoMainWindowWhereTheTrayIconCanBringItB
         setup.beforeStart = [](TolvexApp& app) {
             // As if the icon had been stored to start minimised: loading it
             // applies that.
-            TTrayIcon* tray = app.FrmMain().TrayIcon1;
+            TTrayIcon* tray = &app.TrayIcon1();
             tray->SetStartMinimized(true);
             tray->Loaded();
         };
         TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
         settle(hub);
-        EXPECT_FALSE(ann.main().TrayIcon1->ShowMainForm());
+        EXPECT_FALSE(ann.app().TrayIcon1().ShowMainForm());
         // Without an icon to bring it back, the window shows all the same.
         EXPECT_EQ(ann.main().isVisible(), !trayThere);
         // Online all the same: the others see the user.

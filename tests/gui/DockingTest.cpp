@@ -8,9 +8,9 @@
 
 #include "LoopbackHub.h"
 #include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "platform/desktop/QtDialogs.h"
-#include "gui/FrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "QtPrinters.h"
 
 #include "LoopbackHub.h"
-#include "gui/FrmMain.h"
 #include "gui/FrmChat.h"
+#include "gui/FrmMain.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"

@@ -4,12 +4,14 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "core/Conversations.h"
+#include "core/PeerDirectory.h"
+#include "core/QueryList.h"
 #include "gui/ConversationRouter.h"
 #include "gui/FrmMain.h"
-#include "core/PeerDirectory.h"
-#include "gui/PeerListView.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
+#include "gui/PeerListView.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
@@ -189,7 +191,7 @@ TEST_F(Subnet, AwayHidesTheOnlineItemsAndAnswersProbesAsAway)
     ann.main().Away1->trigger();
     settle(hub);
     EXPECT_TRUE(ann.main().Away1->isChecked());
-    EXPECT_TRUE(ann.main().ncq1->UserAway());
+    EXPECT_TRUE(ann.app().core().ncq1->UserAway());
     EXPECT_FALSE(ann.main().CmdOnline->isVisible());
     EXPECT_FALSE(ann.app().FrmStuff().Online1->isVisible());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=2", "bob=1"}));
@@ -202,7 +204,7 @@ TEST_F(Subnet, AwayHidesTheOnlineItemsAndAnswersProbesAsAway)
     ann.app().FrmStuff().Away1->trigger();
     settle(hub);
     EXPECT_FALSE(ann.main().Away1->isChecked());
-    EXPECT_FALSE(ann.main().ncq1->UserAway());
+    EXPECT_FALSE(ann.app().core().ncq1->UserAway());
     EXPECT_TRUE(ann.main().CmdOnline->isVisible());
     EXPECT_TRUE(ann.app().FrmStuff().Online1->isVisible());
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1"}));
@@ -296,10 +298,10 @@ TEST_F(Subnet, AnAwayAnnouncementForTheOwnNicknameMakesTheCopyAnswerAsAway)
     settle(hub);
 
     inject(QStringLiteral("saway://Ann")); // not the exact nickname: the flag stays
-    EXPECT_FALSE(ann.main().ncq1->UserAway());
+    EXPECT_FALSE(ann.app().core().ncq1->UserAway());
 
     inject(QStringLiteral("saway://ann"));
-    EXPECT_TRUE(ann.main().ncq1->UserAway());
+    EXPECT_TRUE(ann.app().core().ncq1->UserAway());
     EXPECT_TRUE(ann.main().CmdOnline->isChecked());
     EXPECT_TRUE(ann.main().CmdOnline->isVisible());
     EXPECT_FALSE(ann.main().Away1->isChecked());
@@ -316,11 +318,11 @@ TEST_F(Subnet, ANicknameChangeRenamesListAndQueryEntries)
     TestUser ann(hub, QStringLiteral("ann"));
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
-    ann.main().conversations().addQueryEntry(QStringLiteral("bob"));
-    ann.main().conversations().addQueryEntry(QStringLiteral("Bob"));
+    ann.app().core().conversations().queries().add(QStringLiteral("bob"));
+    ann.app().core().conversations().queries().add(QStringLiteral("Bob"));
 
-    bob.main().ncq1->SendNick(QStringLiteral("eve"));
-    bob.main().ncq1->SetUserNick(QStringLiteral("eve"));
+    bob.app().core().ncq1->SendNick(QStringLiteral("eve"));
+    bob.app().core().ncq1->SetUserNick(QStringLiteral("eve"));
     settle(hub);
     EXPECT_EQ(ann.peers(), (QStringList{"ann=1", "eve=1"}));
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "eve=1"}));
@@ -345,7 +347,7 @@ TEST_F(Subnet, CleanUpEmptiesTheListPausesDisabledAndRefills)
     ann.clock.pauses.clear();
     ann.clock.duringPause = [&](int) {
         disabledDuringPause = !ann.main().CmdClean->isEnabled();
-        itemsDuringPause = ann.main().peers().count();
+        itemsDuringPause = ann.app().core().peers().count();
     };
     ann.main().CmdClean->trigger();
     EXPECT_EQ(ann.clock.pauses, QList<int>{500});
@@ -395,7 +397,7 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
     inject(QStringLiteral("join://cid:0"));
     inject(QStringLiteral("quit://cid"));
     inject(QStringLiteral("join://dan:1"));
-    ann.main().ncq1->SetAway(true);
+    ann.app().core().ncq1->SetAway(true);
     settle(hub);
 
     struct Expected {
@@ -408,7 +410,7 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
         {Qt::black, false},         // cid, offline
         {Qt::black, false},         // dan, away
     };
-    ASSERT_EQ(ann.main().peers().count(), 4);
+    ASSERT_EQ(ann.app().core().peers().count(), 4);
     for (int i = 0; i < 4; ++i) {
         QColor color = Qt::black;
         QFont font = ann.main().LstNetwork->font();
@@ -425,7 +427,7 @@ TEST_F(Subnet, ThePeerMenuSendsToTheFocusedItemAndAsksTheSelectedOne)
     settle(hub);
     TFrmStuff& stuff = ann.app().FrmStuff();
     QItemSelectionModel* list = ann.main().LstNetwork->selectionModel();
-    const QAbstractItemModel& peers = ann.main().peers();
+    const QAbstractItemModel& peers = ann.app().core().peers();
     hub.clearTraffic();
 
     // Nothing focused or selected: nothing goes out.

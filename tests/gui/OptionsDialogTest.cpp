@@ -7,11 +7,11 @@
 
 #include "LoopbackHub.h"
 #include "gui/FrmMain.h"
-#include "gui/PeerListView.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmStuff.h"
+#include "gui/PeerListView.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
-#include "gui/FrmOptions.h"
 #include "settings/IniFile.h"
 #include "settings/VersionInfo.h"
 
@@ -306,7 +306,7 @@ TEST(OptionsDialogLayout, TypingStopsAtTheLimitWhileALongerStoredTextStaysWhole)
 
         // A longer nickname the program puts back stays whole; it can be
         // shortened but not lengthened.
-        ann.main().ncq1->SetUserNick(QStringLiteral("a_very_long_nickname"));
+        ann.app().core().ncq1->SetUserNick(QStringLiteral("a_very_long_nickname"));
         dialog.TxtHandle->setText(QStringLiteral(":"));
         dialog.CmdChnick->click();
         EXPECT_EQ(dialog.TxtHandle->text(), "a_very_long_nickname");
@@ -519,7 +519,7 @@ TEST(OptionsDialogNickname, AChangeIsAnnouncedAndRenamesTheEntryInEveryList)
         dialog.TxtHandle->setText(QStringLiteral("ann smith"));
         dialog.CmdChnick->click();
         EXPECT_EQ(dialog.TxtHandle->text(), "ann_smith");
-        EXPECT_EQ(ann.main().ncq1->UserNick(), "ann_smith");
+        EXPECT_EQ(ann.app().core().ncq1->UserNick(), "ann_smith");
         // The status bar waits for the announcement to come back.
         EXPECT_EQ(ann.main().statusPanelText(1), "ann");
         settle(hub);
@@ -542,7 +542,7 @@ TEST(OptionsDialogNickname, EnterInTheBoxAppliesItLikeItsOk)
         EXPECT_TRUE(dialog.isVisible());
         dialog.CmdCancel->click();
     });
-    EXPECT_EQ(ann.main().ncq1->UserNick(), "anna");
+    EXPECT_EQ(ann.app().core().ncq1->UserNick(), "anna");
     EXPECT_EQ(nickDatagrams(hub), QStringList{"nick://ann:anna"});
 }
 
@@ -583,7 +583,7 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
             EXPECT_EQ(dialog.TxtHandle->text(), "ann");
             EXPECT_EQ(dialog.focusWidget() == dialog.TxtHandle, refusal.offeredForRetyping);
             EXPECT_EQ(dialog.TxtHandle->selectedText(), refusal.offeredForRetyping ? "ann" : "");
-            EXPECT_EQ(ann.main().ncq1->UserNick(), "ann");
+            EXPECT_EQ(ann.app().core().ncq1->UserNick(), "ann");
             EXPECT_EQ(dialog.NicknameRefusal->text(), refusal.why);
             EXPECT_TRUE(dialog.NicknameRefusal->isVisibleTo(&dialog));
             EXPECT_GE(dialog.NicknameRefusal->width(),
@@ -715,7 +715,7 @@ TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart)
         const Settings& expected = read.expected;
 
         EXPECT_EQ(dialog.TxtHandle->text(), expected.nickname);
-        EXPECT_EQ(main.ncq1->UserNick(), expected.nickname);
+        EXPECT_EQ(user.app().core().ncq1->UserNick(), expected.nickname);
         EXPECT_EQ(main.statusPanelText(1), expected.nickname);
         EXPECT_EQ(dialog.ChkAlign->isChecked(), expected.align);
         EXPECT_EQ(main.alignedRight(), expected.align);
@@ -784,7 +784,7 @@ TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack)
 
     TestUser again(hub, QStringLiteral("ann"), {}, written);
     TFrmOptions& dialog = again.app().FrmOptions();
-    EXPECT_EQ(again.main().ncq1->UserNick(), "ann_smith");
+    EXPECT_EQ(again.app().core().ncq1->UserNick(), "ann_smith");
     EXPECT_FALSE(dialog.ChkAlign->isChecked());
     EXPECT_FALSE(again.main().alignedRight());
     EXPECT_TRUE(dialog.ChkStay->isChecked());
@@ -813,7 +813,7 @@ TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing)
             closeDialog(dialog);
         });
         EXPECT_EQ(fileBytes(ann.settingsFile), before.toUtf8());
-        EXPECT_EQ(ann.main().ncq1->UserNick(), "anna");
+        EXPECT_EQ(ann.app().core().ncq1->UserNick(), "anna");
         EXPECT_FALSE(ann.main().alignedRight());
         EXPECT_TRUE(staysOnTop(ann.main()));
         EXPECT_EQ(ann.app().FrmOptions().TxtPort->text(), "81");
@@ -848,7 +848,7 @@ TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed)
     EXPECT_EQ(ann.dialogs.boxes[0].text, "Unable to write to " + ann.settingsFile);
     EXPECT_FALSE(dialogShownWithTheError);
     // Nothing else is lost: the settings stay in force and the dialog keeps them.
-    EXPECT_EQ(ann.main().ncq1->UserNick(), "anna");
+    EXPECT_EQ(ann.app().core().ncq1->UserNick(), "anna");
     EXPECT_TRUE(staysOnTop(ann.main()));
     EXPECT_TRUE(ann.app().FrmOptions().ChkStay->isChecked());
     EXPECT_TRUE(QFileInfo(ann.settingsFile).isDir());

@@ -5,9 +5,9 @@
 #include "LoopbackHub.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmPublic.h"
-#include "gui/TrackBar.h"
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"
+#include "gui/TrackBar.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
@@ -203,7 +203,7 @@ TEST_F(Board, ShowsEveryPublicLineWhetherShownOrNotAndNeverShowsItself)
 {
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
-    bob.main().ncq1->SendPublic(QStringLiteral("hello all"));
+    bob.app().core().ncq1->SendPublic(QStringLiteral("hello all"));
     hub.inject(
         wire::toDatagram(wire::publicText(QStringLiteral("<eve>"), QStringLiteral("<b>x</b>"))));
     settle(hub);
@@ -446,13 +446,13 @@ TEST_F(Board, ACharacterTypedOnTheBoardMovesTheFocusWithoutTheCharacter)
 
 TEST_F(Board, ClearEmptiesTheBoardAndFontsChangesOnlyTheBoard)
 {
-    ann.main().ncq1->SendPublic(QStringLiteral("one"));
+    ann.app().core().ncq1->SendPublic(QStringLiteral("one"));
     settle(hub);
     ASSERT_EQ(transcript(board->txtpublic), QStringList{"<ann> one"});
     QTest::mouseClick(board->ToolButton2, Qt::LeftButton);
     EXPECT_EQ(transcript(board->txtpublic), QStringList{});
 
-    ann.main().ncq1->SendPublic(QStringLiteral("two"));
+    ann.app().core().ncq1->SendPublic(QStringLiteral("two"));
     settle(hub);
     ASSERT_TRUE(activate(board));
     QTest::keyClick(board->txtsend, Qt::Key_F1);
@@ -474,7 +474,7 @@ TEST_F(Board, ClearEmptiesTheBoardAndFontsChangesOnlyTheBoard)
 
 TEST_F(Board, ClosingOnlyHidesIt)
 {
-    ann.main().ncq1->SendPublic(QStringLiteral("one"));
+    ann.app().core().ncq1->SendPublic(QStringLiteral("one"));
     settle(hub);
     ann.main().CmdChatPublicClick();
     EXPECT_TRUE(board->close());

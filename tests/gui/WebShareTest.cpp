@@ -5,13 +5,15 @@
 #include "Traffic.h"
 
 #include "LoopbackHub.h"
-#include "gui/FrmMain.h"
 #include "core/PeerDirectory.h"
-#include "gui/PeerListView.h"
-#include "gui/WebShare.h"
-#include "gui/FrmStuff.h"
-#include "messaging/WireFormat.h"
+#include "core/Session.h"
+#include "core/WebShare.h"
+#include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
+#include "gui/FrmStuff.h"
+#include "gui/PeerListView.h"
+#include "messaging/WireFormat.h"
+#include "settings/Options.h"
 #include "web/HttpServer.h"
 
 #include <QAction>
@@ -70,7 +72,7 @@ QStringList logLines(TestUser& user)
 void askFromPeerList(TestUser& user, const QString& peer)
 {
     TFrmMain& main = user.main();
-    const PeerDirectory& peers = main.peers();
+    const PeerDirectory& peers = user.app().core().peers();
     for (int row = 0; row < peers.count(); ++row) {
         if (peers.nickAt(row) == peer) {
             QItemSelectionModel* selection = main.LstNetwork->selectionModel();
@@ -179,8 +181,10 @@ TEST_F(WebShareTest, OnlyTheCopyWhoseNicknameMatchesExactlyAnswers)
     settle(hub);
     clickEnableWeb(lower, QStringLiteral("0"));
     clickEnableWeb(upper, QStringLiteral("0"));
-    const QString lowerPort = QString::number(lower.main().webShare().webserver->listeningPort());
-    const QString upperPort = QString::number(upper.main().webShare().webserver->listeningPort());
+    const QString lowerPort =
+        QString::number(lower.app().core().webShare().webserver->listeningPort());
+    const QString upperPort =
+        QString::number(upper.app().core().webShare().webserver->listeningPort());
 
     // From outside the process: no route is known, so each tells its first address.
     EXPECT_EQ(clearTexts(answersTo(hub, {"http://bob:ann"})),
@@ -204,7 +208,7 @@ TEST_F(WebShareTest, OnlyAReplyToAPendingRequestOpensTheBrowserAndOnlyOnce)
     reply(fromAnn);
     EXPECT_TRUE(bob.urlOpener.opened.isEmpty());
 
-    bob.main().webShare().askAddress(QStringLiteral("ann"));
+    bob.app().core().webShare().askAddress(QStringLiteral("ann"));
     struct Dropped {
         const char* why;
         QString text;
@@ -227,7 +231,7 @@ TEST_F(WebShareTest, OnlyAReplyToAPendingRequestOpensTheBrowserAndOnlyOnce)
     EXPECT_EQ(bob.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("http://10.213.0.1:81/"))});
 
     // A reply that comes after the wait is over opens nothing.
-    bob.main().webShare().askAddress(QStringLiteral("ann"));
+    bob.app().core().webShare().askAddress(QStringLiteral("ann"));
     bob.clock.now += WebAddressRequests::PendingMilliseconds + 1;
     reply(fromAnn);
     EXPECT_EQ(bob.urlOpener.opened.size(), 1);
@@ -273,10 +277,10 @@ TEST_F(WebShareTest, GenerateWritesThePageBeepsAndServesTheFolderOnlyWhenWritten
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
     TFrmOptions& dialog = options(ann);
-    const QString programFolder = ann.app().session().documentFolder();
+    const QString programFolder = ann.app().options().sharedFolder();
     ASSERT_FALSE(programFolder.isEmpty());
     clickEnableWeb(ann, QStringLiteral("0"));
-    const std::uint16_t port = ann.main().webShare().webserver->listeningPort();
+    const std::uint16_t port = ann.app().core().webShare().webserver->listeningPort();
 
     // A folder that does not exist: the memo shows the page, the error box
     // says why, nothing else changes.
@@ -289,7 +293,7 @@ TEST_F(WebShareTest, GenerateWritesThePageBeepsAndServesTheFolderOnlyWhenWritten
     EXPECT_TRUE(dialog.Memo1->toPlainText().startsWith(
         "<html><head><title>TWS - Tolvex Web Sharing</title>"));
     EXPECT_EQ(ann.beeper.beeps, 0);
-    EXPECT_EQ(ann.app().session().documentFolder(), programFolder);
+    EXPECT_EQ(ann.app().options().sharedFolder(), programFolder);
 
     // An empty share path would put the page into the root folder.
     dialog.TxtShared->setText(QString());
@@ -297,7 +301,7 @@ TEST_F(WebShareTest, GenerateWritesThePageBeepsAndServesTheFolderOnlyWhenWritten
     ASSERT_EQ(ann.dialogs.boxes.size(), 2);
     EXPECT_EQ(ann.dialogs.boxes[1].text, "Cannot create file index.html");
     EXPECT_EQ(ann.beeper.beeps, 0);
-    EXPECT_EQ(ann.app().session().documentFolder(), programFolder);
+    EXPECT_EQ(ann.app().options().sharedFolder(), programFolder);
 
     // A real folder: the page is written whole, as the memo shows it, and the
     // folder is served from the next connection on.
@@ -307,7 +311,7 @@ TEST_F(WebShareTest, GenerateWritesThePageBeepsAndServesTheFolderOnlyWhenWritten
     dialog.Button1->click();
     EXPECT_EQ(ann.dialogs.boxes.size(), 2);
     EXPECT_EQ(ann.beeper.beeps, 1);
-    EXPECT_EQ(ann.app().session().documentFolder(), share.path() + "/");
+    EXPECT_EQ(ann.app().options().sharedFolder(), share.path() + "/");
     const QByteArray page = fileBytes(share.filePath(QStringLiteral("index.html")));
     EXPECT_EQ(QString::fromLatin1(page).replace("\r\n", "\n"), dialog.Memo1->toPlainText() + "\n");
     EXPECT_TRUE(page.contains("notes &#60;b&#62;.txt"));
@@ -319,7 +323,7 @@ TEST_F(WebShareTest, TheLogKeepsItsMostRecentLines)
 {
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
-    WebShare& share = ann.main().webShare();
+    WebShare& share = ann.app().core().webShare();
     const int lines = WebShare::LogLinesKept + 1000;
     for (int i = 0; i < lines; ++i)
         share.webserverClientConnect(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256));

@@ -8,13 +8,13 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "gui/FrmMain.h"
 #include "gui/FrmChat.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "gui/TrackBar.h"
 #include "gui/lumtrans.h"
 #include "messaging/WireFormat.h"
-#include "gui/FrmOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,7 +166,7 @@ TEST_F(WindowFades, TheMainWindowsCloseIsAFadeThenTheQuit)
     settle(hub);
     EXPECT_TRUE(ann.finished);
     EXPECT_EQ(clearTexts(hub).filter(QStringLiteral("quit://")), QStringList{"quit://ann"});
-    EXPECT_EQ(ann.main().lumtrans->WinHandle, ann.main().windowTitle());
+    EXPECT_EQ(ann.app().lumtrans().WinHandle, ann.main().windowTitle());
     // Once closed, the window no longer fades as activation comes and goes.
     ann.windows.changes.clear();
     ASSERT_TRUE(activate(&bob.main()));

@@ -2,11 +2,12 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
-#include "gui/FrmMain.h"
+#include "core/Core.h"
 #include "core/PeerDirectory.h"
+#include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
-#include "gui/FrmOptions.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -61,8 +62,9 @@ TFrmMain& TestUser::main()
 
 QObject* TestUser::findObject(const QString& name) const
 {
-    const QList<QObject*> forms{&m_app->FrmMain(), &m_app->FrmOptions(), &m_app->FrmStuff(),
-                                &m_app->FrmPublic()};
+    // The forms, then the services the application and the core own.
+    const QList<QObject*> forms{&m_app->FrmMain(),   &m_app->FrmOptions(), &m_app->FrmStuff(),
+                                &m_app->FrmPublic(), m_app.get(),          &m_app->core()};
     for (QObject* form : forms) {
         if (form->objectName() == name)
             return form;
@@ -74,7 +76,7 @@ QObject* TestUser::findObject(const QString& name) const
 
 QStringList TestUser::peers() const
 {
-    return m_app->FrmMain().peers().describe();
+    return m_app->core().peers().describe();
 }
 
 QStringList TestUser::entries(const QAbstractItemView* list)

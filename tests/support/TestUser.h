@@ -11,6 +11,7 @@
 #include "ScriptedDialogs.h"
 #include "VirtualClock.h"
 
+#include "core/Core.h"
 #include "gui/TolvexApp.h"
 
 #include <QList>

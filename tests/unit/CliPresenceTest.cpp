@@ -6,10 +6,12 @@
 #include "VirtualClock.h"
 
 #include "LoopbackHub.h"
-#include "core/PeerDirectory.h"
 #include "cli/Presence.h"
+#include "core/Core.h"
+#include "core/PeerDirectory.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
+#include "settings/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +28,11 @@ namespace {
 struct OnlineAlpha {
     explicit OnlineAlpha(const QString& busyText = DefaultBusy)
         : host(QStringLiteral("alpha")),
-          ncq(nullptr, hub.createTransport(), {dialogs, host, clock}), presence(ncq, busyText)
+          core(Core::Services{hub.createTransport(), dialogs, host, clock}, options),
+          ncq(*core.ncq1), presence(core)
     {
-        ncq.Loaded();
+        options.setBusyText(busyText);
+        core.start(Core::Start::Quietly);
     }
 
     /// Delivers each clear text as a peer's datagram; returns what alpha sent
@@ -44,7 +48,9 @@ struct OnlineAlpha {
     ScriptedDialogs dialogs;
     FakeHostInfo host;
     VirtualClock clock;
-    Tncq ncq;
+    Options options;
+    Core core;
+    Tncq& ncq;
     Presence presence;
 };
 

@@ -39,24 +39,42 @@ struct Copy {
         auto log = [this](const char* event, QStringList args) {
             events << QString::fromLatin1(event) + u'(' + args.join(QStringLiteral(", ")) + u')';
         };
-        ncq.OnProbe = [log](QString s) { log("OnProbe", {s}); };
-        ncq.OnJoin = [log](QString st, QString s) { log("OnJoin", {st, s}); };
-        ncq.OnQuit = [log](QString s) { log("OnQuit", {s}); };
-        ncq.OnSetAway = [log](QString s) { log("OnSetAway", {s}); };
-        ncq.OnKill = [log](QString d) { log("OnKill", {d}); };
-        ncq.OnNick = [log](QString o, QString n) { log("OnNick", {o, n}); };
-        ncq.OnPublic = [log](QString s, QString m) { log("OnPublic", {s, m}); };
-        ncq.OnMessage = [log](QString s, QString d, QString c) { log("OnMessage", {s, d, c}); };
-        ncq.OnAway = [log](QString s, QString d, QString r) { log("OnAway", {s, d, r}); };
-        ncq.OnError = [log](QString s, QString d, QString c) { log("OnError", {s, d, c}); };
-        ncq.OnAskWeb = [log](QString s, QString d) { log("OnAskWeb", {s, d}); };
-        ncq.OnGetWeb = [log](QString s, QString d, QString a) { log("OnGetWeb", {s, d, a}); };
-        ncq.OnFtpGetAddress = [log](QString u, QString p, QString i, QString o) {
-            log("OnFtpGetAddress", {u, p, i, o});
-        };
-        ncq.OnSearchResult = [log](QString s, QString d, QString i, QString f, QString z) {
-            log("OnSearchResult", {s, d, i, f, z});
-        };
+        QObject::connect(&ncq, &Tncq::OnProbe, [log](QString s) { log("OnProbe", {s}); });
+        QObject::connect(&ncq, &Tncq::OnJoin, [log](QString st, QString s) {
+            log("OnJoin", {st, s});
+        });
+        QObject::connect(&ncq, &Tncq::OnQuit, [log](QString s) { log("OnQuit", {s}); });
+        QObject::connect(&ncq, &Tncq::OnSetAway, [log](QString s) { log("OnSetAway", {s}); });
+        QObject::connect(&ncq, &Tncq::OnKill, [log](QString d) { log("OnKill", {d}); });
+        QObject::connect(&ncq, &Tncq::OnNick, [log](QString o, QString n) {
+            log("OnNick", {o, n});
+        });
+        QObject::connect(&ncq, &Tncq::OnPublic, [log](QString s, QString m) {
+            log("OnPublic", {s, m});
+        });
+        QObject::connect(&ncq, &Tncq::OnMessage, [log](QString s, QString d, QString c) {
+            log("OnMessage", {s, d, c});
+        });
+        QObject::connect(&ncq, &Tncq::OnAway, [log](QString s, QString d, QString r) {
+            log("OnAway", {s, d, r});
+        });
+        QObject::connect(&ncq, &Tncq::OnError, [log](QString s, QString d, QString c) {
+            log("OnError", {s, d, c});
+        });
+        QObject::connect(&ncq, &Tncq::OnAskWeb, [log](QString s, QString d) {
+            log("OnAskWeb", {s, d});
+        });
+        QObject::connect(&ncq, &Tncq::OnGetWeb, [log](QString s, QString d, QString a) {
+            log("OnGetWeb", {s, d, a});
+        });
+        QObject::connect(&ncq, &Tncq::OnFtpGetAddress,
+                         [log](QString u, QString p, QString i, QString o) {
+                             log("OnFtpGetAddress", {u, p, i, o});
+                         });
+        QObject::connect(&ncq, &Tncq::OnSearchResult,
+                         [log](QString s, QString d, QString i, QString f, QString z) {
+                             log("OnSearchResult", {s, d, i, f, z});
+                         });
     }
 
     ScriptedDialogs dialogs;
@@ -84,10 +102,10 @@ TEST(Tncq, OpensTheSenderPausesThenListensAndTakesTheComputerNameWhenLoaded)
 
     int started = 0;
     QString nickWhenStarted;
-    ann.ncq.OnStarted = [&] {
+    QObject::connect(&ann.ncq, &Tncq::OnStarted, [&] {
         ++started;
         nickWhenStarted = ann.ncq.UserNick();
-    };
+    });
     ann.ncq.Loaded();
     EXPECT_EQ(started, 1);
     EXPECT_EQ(nickWhenStarted, "ann");
@@ -217,7 +235,7 @@ TEST(Tncq, DropsKindsWithoutAHandlerAndTextsOfNoKind)
     Copy ann(hub, QStringLiteral("ann"));
     ann.ncq.Loaded();
     QStringList seen;
-    ann.ncq.OnQuit = [&](QString source) { seen << source; };
+    QObject::connect(&ann.ncq, &Tncq::OnQuit, [&](QString source) { seen << source; });
     hub.inject(wire::toDatagram("ftp://joe:pw@10.0.0.7:21")); // no handler attached
     hub.inject(wire::toDatagram("hello"));
     hub.inject(wire::toDatagram("chat://ann"));
@@ -234,11 +252,11 @@ TEST(Tncq, AFailingHandlerGoesToTheErrorBoxAndTheCopyGoesOn)
     Copy ann(hub, QStringLiteral("ann"));
     ann.ncq.Loaded();
     QStringList seen;
-    ann.ncq.OnPublic = [&](QString, QString text) {
+    QObject::connect(&ann.ncq, &Tncq::OnPublic, [&](QString, QString text) {
         if (text == "boom")
             throw std::runtime_error("handler failed");
         seen << text;
-    };
+    });
     ann.ncq.SendPublic("boom");
     ann.ncq.SendPublic("after");
     settle(hub);
@@ -359,7 +377,8 @@ TEST(Tncq, TellsItsHandlersWhereTheDatagramCameFrom)
     ann.ncq.Loaded();
     bob.ncq.Loaded();
     QList<QHostAddress> senders;
-    ann.ncq.OnPublic = [&](QString, QString) { senders << ann.ncq.currentSender(); };
+    QObject::connect(&ann.ncq, &Tncq::OnPublic,
+                     [&](QString, QString) { senders << ann.ncq.currentSender(); });
 
     bob.ncq.SendPublic(QStringLiteral("hi"));
     hub.inject(wire::toDatagram(QStringLiteral("public://eve:hi")), QHostAddress("192.0.2.7"));
@@ -513,12 +532,16 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
     pair.listener->setMaxPerTurn(7);
     Tncq ncq(nullptr, std::move(pair.listener), {dialogs, host, clock});
     QStringList events;
-    ncq.OnJoin = [&](QString status, QString source) { events << "join " + source + ":" + status; };
-    ncq.OnQuit = [&](QString source) { events << "quit " + source; };
-    ncq.OnPublic = [&](QString source, QString text) { events << "public " + source + ":" + text; };
-    ncq.OnMessage = [&](QString source, QString, QString text) {
+    QObject::connect(&ncq, &Tncq::OnJoin, [&](QString status, QString source) {
+        events << "join " + source + ":" + status;
+    });
+    QObject::connect(&ncq, &Tncq::OnQuit, [&](QString source) { events << "quit " + source; });
+    QObject::connect(&ncq, &Tncq::OnPublic, [&](QString source, QString text) {
+        events << "public " + source + ":" + text;
+    });
+    QObject::connect(&ncq, &Tncq::OnMessage, [&](QString source, QString, QString text) {
         events << "privmsg " + source + ":" + text;
-    };
+    });
     QStringList expected;
     for (int i = 0; i < 60; ++i) {
         const QString nick = QStringLiteral("peer%1").arg(i);

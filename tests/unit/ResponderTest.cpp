@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
+#include "settings/Options.h"
 
 #include <QSignalSpy>
 
@@ -30,14 +31,17 @@ struct Alpha {
     {
         session.attach(ncq);
         ncq.Loaded();
-        session.setBusyText(QStringLiteral("User is busy"));
-        ncq.OnProbe = [this](QString) { responder.answerProbe(); };
-        ncq.OnMessage = [this](QString s, QString d, QString) {
+        options.setBusyText(QStringLiteral("User is busy"));
+        QObject::connect(&ncq, &Tncq::OnProbe, [this](QString) { responder.answerProbe(); });
+        QObject::connect(&ncq, &Tncq::OnMessage, [this](QString s, QString d, QString) {
             responder.acceptPrivateMessage(s, d);
-        };
-        ncq.OnSetAway = [this](QString s) { responder.applyAwayAnnouncement(s); };
-        ncq.OnKill = [this](QString d) { kills += responder.obeyKill(d) ? 1 : 0; };
-        ncq.OnAskWeb = [this](QString s, QString d) { responder.answerWebRequest(s, d); };
+        });
+        QObject::connect(&ncq, &Tncq::OnSetAway,
+                         [this](QString s) { responder.applyAwayAnnouncement(s); });
+        QObject::connect(&ncq, &Tncq::OnKill,
+                         [this](QString d) { kills += responder.obeyKill(d) ? 1 : 0; });
+        QObject::connect(&ncq, &Tncq::OnAskWeb,
+                         [this](QString s, QString d) { responder.answerWebRequest(s, d); });
         settle(hub);
     }
 
@@ -53,7 +57,8 @@ struct Alpha {
     VirtualClock clock;
     Tncq ncq;
     Session session;
-    Responder responder{session};
+    Options options;
+    Responder responder{session, options};
     int kills = 0;
 };
 

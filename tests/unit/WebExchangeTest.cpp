@@ -156,7 +156,8 @@ TEST(WebShareAddress, IsTheAddressTowardTheSenderElseTheFirstOfTheHost)
     Tncq ncq(nullptr, hub.createTransport(), {dialogs, host, clock});
     ncq.Loaded();
     QStringList told;
-    ncq.OnPublic = [&](QString, QString) { told << addressForCurrentSender(ncq, host); };
+    QObject::connect(&ncq, &Tncq::OnPublic,
+                     [&](QString, QString) { told << addressForCurrentSender(ncq, host); });
 
     const QByteArray datagram =
         wire::toDatagram(wire::publicText(QStringLiteral("bob"), QStringLiteral("hi")));

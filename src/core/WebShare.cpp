@@ -1,44 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebShare.h"
 
-#include "core/Session.h"
-#include "TolvexApp.h"
+#include "Session.h"
 #include "common/Nicknames.h"
-#include "Looks.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
+#include "platform/ErrorSeam.h"
 #include "platform/UrlOpener.h"
+#include "settings/Options.h"
 #include "web/HttpServer.h"
 #include "web/SharePage.h"
 
-#include <QPlainTextEdit>
+#include <QMetaMethod>
 
 namespace tolvex {
 
-WebShare::WebShare(TolvexApp& app, Tncq& ncq, QObject* owner)
-    : QObject(owner), m_app(app), m_ncq(ncq)
+WebShare::WebShare(Services services, QObject* parent) : QObject(parent), m_services(services)
 {
     setObjectName(QStringLiteral("webShare"));
-    webserver = named(new THttpServer(this), "webserver");
+    webserver = new THttpServer(this);
+    webserver->setObjectName(QStringLiteral("webserver"));
     webserver->SetPort(QStringLiteral("80"));
     webserver->SetAddr(QStringLiteral("0.0.0.0"));
     webserver->SetDefaultDoc(QString::fromLatin1(web::IndexPageName));
 
-    Session& session = m_app.session();
-    webserver->SetDocDir(session.documentFolder());
+    const Options& options = m_services.options;
+    webserver->SetDocDir(options.sharedFolder());
     // A new folder reaches the connections accepted from then on; the server
     // goes on running.
-    connect(&session, &Session::documentFolderChanged, this,
+    connect(&options, &Options::sharedFolderChanged, this,
             [this](const QString& folder) { webserver->SetDocDir(folder); });
 
-    webserver->OnServerStarted = m_app.guard([this] { webserverServerStarted(); });
-    webserver->OnServerStopped = m_app.guard([this] { webserverServerStopped(); });
+    const ErrorSeam& errors = m_services.errors;
+    webserver->OnServerStarted = errors.guard([this] { webserverServerStarted(); });
+    webserver->OnServerStopped = errors.guard([this] { webserverServerStopped(); });
     webserver->OnClientConnect =
-        m_app.guard([this](const QString& PeerAddr) { webserverClientConnect(PeerAddr); });
+        errors.guard([this](const QString& PeerAddr) { webserverClientConnect(PeerAddr); });
     webserver->OnClientDisconnect =
-        m_app.guard([this](const QString& PeerAddr) { webserverClientDisconnect(PeerAddr); });
+        errors.guard([this](const QString& PeerAddr) { webserverClientDisconnect(PeerAddr); });
     webserver->OnGetDocument =
-        m_app.guard([this](const QString& PeerAddr) { webserverGetDocument(PeerAddr); });
+        errors.guard([this](const QString& PeerAddr) { webserverGetDocument(PeerAddr); });
 
     m_logFlush.setSingleShot(true);
     m_logFlush.setInterval(0);
@@ -51,17 +52,15 @@ WebShare::~WebShare() = default;
 
 void WebShare::switchOn(const QString& port)
 {
-    Session& session = m_app.session();
-    session.setWebPort(port);
     webserver->SetPort(port);
     webserver->Start();
     m_portListened = QString::number(webserver->listeningPort());
-    session.setWebServing(true);
+    m_services.session.setWebServing(true);
 }
 
 void WebShare::switchOff()
 {
-    m_app.session().setWebServing(false);
+    m_services.session.setWebServing(false);
     webserver->Stop();
 }
 
@@ -72,7 +71,7 @@ QString WebShare::addressForAsker() const
     // The port really listened on: the same number as typed, written the
     // usual way.
     const std::uint16_t listening = webserver->listeningPort();
-    const QString host = addressForCurrentSender(m_ncq, *m_app.platform().host);
+    const QString host = addressForCurrentSender(m_services.ncq, m_services.host);
     if (listening != 0)
         return webShareAddress(host, listening);
     return QStringLiteral("http://") + host + u':' + webserver->Port() + u'/';
@@ -80,19 +79,19 @@ QString WebShare::addressForAsker() const
 
 void WebShare::askAddress(const QString& peer)
 {
-    m_requests.asked(peer, m_app.platform().clock->tickCount());
-    m_ncq.AskWebAddress(peer);
+    m_requests.asked(peer, m_services.clock.tickCount());
+    m_services.ncq.AskWebAddress(peer);
 }
 
 void WebShare::openReply(const QString& source, const QString& destination, const QString& address)
 {
-    if (!nicknamesEqual(destination, m_app.session().nickname()))
+    if (!m_services.urlOpener || !nicknamesEqual(destination, m_services.session.nickname()))
         return;
     // A malformed address takes no request away: the real reply may follow.
     const std::optional<QUrl> url = webAddressToOpen(address);
-    if (!url || !m_requests.answered(source, m_app.platform().clock->tickCount()))
+    if (!url || !m_requests.answered(source, m_services.clock.tickCount()))
         return;
-    m_app.platform().urlOpener->openUrl(*url);
+    m_services.urlOpener->openUrl(*url);
 }
 
 // --- the log -----------------------------------------------------------------
@@ -122,19 +121,12 @@ void WebShare::webserverGetDocument(const QString& PeerAddr)
     log(QStringLiteral("Client downloading: ") + PeerAddr);
 }
 
-void WebShare::setLogView(QPlainTextEdit* view)
-{
-    m_logView = view;
-    if (view)
-        view->setMaximumBlockCount(LogLinesKept);
-}
-
 void WebShare::log(const QString& line)
 {
-    if (!m_logView)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&WebShare::logged)))
         return;
-    // However long the view is kept from taking them, no more lines wait
-    // than it would keep.
+    // However long the listener is kept from taking them, no more lines wait
+    // than the log keeps.
     if (m_pendingLines.size() >= LogLinesKept)
         m_pendingLines.removeFirst();
     m_pendingLines << line;
@@ -145,8 +137,8 @@ void WebShare::log(const QString& line)
 void WebShare::flushLog()
 {
     const QStringList lines = std::exchange(m_pendingLines, {});
-    if (m_logView && !lines.isEmpty())
-        m_logView->appendPlainText(lines.join(u'\n'));
+    if (!lines.isEmpty())
+        Q_EMIT logged(lines.join(u'\n'));
 }
 
 } // namespace tolvex

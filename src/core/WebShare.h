@@ -1,39 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/WebExchange.h"
+#include "WebExchange.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-class QPlainTextEdit;
-
 namespace tolvex {
 
+class Clock;
+class ErrorSeam;
+class HostInfo;
+class Options;
+class Session;
 class THttpServer;
-class TolvexApp;
 class Tncq;
+class UrlOpener;
 
-/// The web share of one copy: the web server that publishes the document
-/// folder, its log, and both sides of the web address exchange. The main
-/// window owns it and forwards the messaging component's web events to it.
+/// The web share of one copy: the web server that publishes the shared
+/// folder, its log, and both sides of the web address exchange.
 class WebShare : public QObject {
     Q_OBJECT
 public:
     /// The log keeps this many of its most recent lines.
     static constexpr int LogLinesKept = 5000;
 
-    WebShare(TolvexApp& app, Tncq& ncq, QObject* owner);
+    /// What the web share needs of the copy it belongs to.
+    struct Services {
+        Tncq& ncq;
+        Session& session;
+        const Options& options;
+        HostInfo& host;
+        Clock& clock;
+        /// Opens the replies to this copy's requests; none in a copy without
+        /// a browser.
+        UrlOpener* urlOpener = nullptr;
+        const ErrorSeam& errors;
+    };
+
+    explicit WebShare(Services services, QObject* parent = nullptr);
     ~WebShare() override;
 
-    /// The web server; it serves the session's document folder with the
+    /// The web server; it serves the shared folder of the options with the
     /// default document "index.html".
     THttpServer* webserver = nullptr;
-
-    /// Where the log lines go; they are dropped while there is none.
-    void setLogView(QPlainTextEdit* view);
 
     /// Starts the server on the port (as typed) on every interface; the share
     /// counts as switched on only once it listens. Throws HttpServerError,
@@ -62,19 +73,22 @@ public:
     void webserverClientDisconnect(const QString& PeerAddr);
     void webserverGetDocument(const QString& PeerAddr);
 
+Q_SIGNALS:
+    /// Lines of the log, one or more joined by line breaks, handed over once
+    /// the current burst of the server's events is over. Nobody listening,
+    /// they are not kept.
+    void logged(const QString& lines);
+
 private:
     void log(const QString& line);
     void flushLog();
 
-    TolvexApp& m_app;
-    Tncq& m_ncq;
+    Services m_services;
     WebAddressRequests m_requests;
     /// The port the server listens on, as the log shows it.
     QString m_portListened;
-
-    QPointer<QPlainTextEdit> m_logView;
-    // Lines wait here until the current burst of events is over, then go to
-    // the view in one piece: one layout of the view for many lines.
+    // Lines wait here until the current burst of events is over, then go out
+    // in one piece: one layout of a view for many lines.
     QStringList m_pendingLines;
     QTimer m_logFlush;
 };

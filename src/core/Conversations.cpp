@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Conversations.h"
+
+#include "Limits.h"
+#include "NotificationText.h"
+#include "PeerDirectory.h"
+#include "QueryList.h"
+#include "TranscriptLines.h"
+#include "common/Nicknames.h"
+#include "platform/Notifier.h"
+
+#include <algorithm>
+
+namespace tolvex {
+
+Conversations::Conversations(PeerDirectory& peers, Notifier* notifier, QObject* parent)
+    : QObject(parent), m_peers(peers), m_notifier(notifier),
+      m_queries(std::make_unique<QueryList>())
+{
+}
+
+Conversations::~Conversations() = default;
+
+void Conversations::setShownTest(std::function<bool(int)> isShown)
+{
+    m_isShown = std::move(isShown);
+}
+
+QString Conversations::partner(int number) const
+{
+    return m_conversations.at(static_cast<std::size_t>(number - 1))->partner;
+}
+
+int Conversations::find(const QString& nick) const
+{
+    const Conversation* conversation = conversationFor(nick);
+    return conversation ? conversation->number : 0;
+}
+
+QStringList Conversations::takeLines(int number)
+{
+    Conversation& conversation = *m_conversations.at(static_cast<std::size_t>(number - 1));
+    conversation.linesTaken = true;
+    return std::exchange(conversation.lines, {});
+}
+
+Conversations::Conversation* Conversations::conversationFor(const QString& nick) const
+{
+    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    return found == m_byPartner.cend() ? nullptr : found->first();
+}
+
+void Conversations::route(const QString& source, const QString& content)
+{
+    const QString line = transcript::message(source, content);
+    if (Conversation* conversation = conversationFor(source)) {
+        append(*conversation, line);
+        if (shown(*conversation))
+            return;
+        m_peers.markUnread(source);
+        notifyUnseen(source, content);
+        return;
+    }
+    // A new partner: the conversation waits unseen; the unread mark and the
+    // query list tell the user it is there.
+    append(start(source), line);
+    m_queries->add(source);
+    m_peers.markUnread(source);
+    notifyUnseen(source, content);
+}
+
+void Conversations::openFromPeerList(int row)
+{
+    const QString nick = m_peers.nickAt(row);
+    if (Conversation* conversation = conversationFor(nick)) {
+        m_peers.setState(row, StateOnline);
+        Q_EMIT wanted(conversation->number);
+        return;
+    }
+    const int number = start(nick).number;
+    Q_EMIT wanted(number);
+    m_queries->add(nick);
+}
+
+void Conversations::openFromQueries(const QString& nick)
+{
+    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    if (found == m_byPartner.cend())
+        return;
+    const QList<Conversation*> conversations = *found;
+    for (const Conversation* conversation : conversations)
+        Q_EMIT wanted(conversation->number);
+}
+
+void Conversations::rename(const QString& oldNick, const QString& newNick)
+{
+    const QString oldKey = addresseeKey(oldNick);
+    const QString newKey = addresseeKey(newNick);
+    if (const auto found = m_byPartner.constFind(oldKey); found != m_byPartner.cend()) {
+        const QList<Conversation*> renamed = *found;
+        for (Conversation* conversation : renamed) {
+            append(*conversation, transcript::handleChanged(oldNick, newNick));
+            conversation->partner = newNick;
+            Q_EMIT partnerRenamed(conversation->number, newNick);
+        }
+        if (newKey != oldKey) {
+            // The renamed conversations join the new partner's in order of
+            // their start.
+            m_byPartner.remove(oldKey);
+            QList<Conversation*>& partners = m_byPartner[newKey];
+            partners += renamed;
+            std::sort(
+                partners.begin(), partners.end(),
+                [](const Conversation* a, const Conversation* b) { return a->number < b->number; });
+        }
+    }
+    m_queries->rename(oldNick, newNick);
+}
+
+Conversations::Conversation& Conversations::start(const QString& nick)
+{
+    auto conversation = std::make_unique<Conversation>();
+    conversation->number = count() + 1;
+    conversation->partner = nick;
+    m_byPartner[addresseeKey(nick)].append(conversation.get());
+    m_conversations.push_back(std::move(conversation));
+    Conversation& started = *m_conversations.back();
+    Q_EMIT this->started(started.number);
+    return started;
+}
+
+void Conversations::append(Conversation& conversation, const QString& line)
+{
+    if (conversation.linesTaken) {
+        Q_EMIT lineAdded(conversation.number, line);
+        return;
+    }
+    // Kept as a transcript would keep them.
+    conversation.lines << line;
+    if (conversation.lines.size() > limits::TranscriptLines)
+        conversation.lines.removeFirst();
+}
+
+bool Conversations::shown(const Conversation& conversation) const
+{
+    return m_isShown && m_isShown(conversation.number);
+}
+
+void Conversations::notifyUnseen(const QString& source, const QString& content)
+{
+    // A conversation nobody sees says nothing by itself; the desktop tells the
+    // user, where it has a notification service.
+    if (!m_notifier)
+        return;
+    const NotificationText text = privateMessageNotification(source, content);
+    m_notifier->notify(text.summary, text.body);
+}
+
+} // namespace tolvex

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tolvex {
+
+class Notifier;
+class PeerDirectory;
+class QueryList;
+
+/// The private conversations of one copy, apart from their windows: one per
+/// partner, started on demand and kept until the program ends, in order of
+/// their start (numbered from 1); the query list of their partners; and where
+/// each incoming private line goes.
+///
+/// A conversation is found by its partner's nickname as an addressee would be
+/// (letter case ignored), the first started winning. Both the conversations
+/// and the query entries are indexed, so a message from the ten-thousandth
+/// partner costs what one from the first does.
+///
+/// A conversation keeps its lines itself until somebody shows it (see
+/// takeLines); from then on its new lines are only announced (lineAdded). So a
+/// conversation that nobody looks at costs a short record and its lines, and
+/// anybody writing under ten thousand made-up names costs no windows.
+class Conversations : public QObject {
+    Q_OBJECT
+public:
+    /// `notifier` tells the desktop of lines nobody sees; it may be none.
+    Conversations(PeerDirectory& peers, Notifier* notifier, QObject* parent = nullptr);
+    ~Conversations() override;
+
+    /// Whether conversation `number` is shown to the user at the moment; until
+    /// somebody says how to tell, none is.
+    void setShownTest(std::function<bool(int number)> isShown);
+
+    /// How many conversations there are; they are numbered 1 to count().
+    int count() const { return static_cast<int>(m_conversations.size()); }
+    QString partner(int number) const;
+
+    /// The first conversation whose partner matches the nickname, or 0.
+    int find(const QString& nick) const;
+
+    /// The lines a conversation kept so far, handed over to whoever shows it
+    /// from now on; later lines are announced by lineAdded only.
+    QStringList takeLines(int number);
+
+    /// The partners of every conversation, for the query list.
+    QueryList& queries() const { return *m_queries; }
+
+    /// An incoming private line for this user: into the partner's
+    /// conversation (started, with a query entry, when there is none). When
+    /// it is not shown, the partner is marked unread and the desktop tells
+    /// the user.
+    void route(const QString& source, const QString& content);
+
+    /// The user asks for the conversation with the peer list's item at `row`:
+    /// wanted shown, started when there is none (with a query entry). An
+    /// existing conversation marks the item online.
+    void openFromPeerList(int row);
+
+    /// The user asks for a query entry: every conversation with that partner
+    /// is wanted shown.
+    void openFromQueries(const QString& nick);
+
+    /// A partner changed nickname: the conversations that match take the new
+    /// one (with a line saying so), the query entries that equal the old one
+    /// exactly are renamed in place.
+    void rename(const QString& oldNick, const QString& newNick);
+
+Q_SIGNALS:
+    /// A conversation began; its window need not exist yet.
+    void started(int number);
+    /// A line for a conversation whose lines were taken.
+    void lineAdded(int number, const QString& line);
+    /// The user wants to see the conversation.
+    void wanted(int number);
+    /// The conversation's partner has a new nickname.
+    void partnerRenamed(int number, const QString& partner);
+
+private:
+    struct Conversation {
+        int number = 0;
+        QString partner;
+        /// The lines, until somebody takes them.
+        QStringList lines;
+        bool linesTaken = false;
+    };
+
+    Conversation* conversationFor(const QString& nick) const;
+    Conversation& start(const QString& nick);
+    void append(Conversation& conversation, const QString& line);
+    bool shown(const Conversation& conversation) const;
+    void notifyUnseen(const QString& source, const QString& content);
+
+    PeerDirectory& m_peers;
+    Notifier* m_notifier;
+    std::unique_ptr<QueryList> m_queries;
+    std::vector<std::unique_ptr<Conversation>> m_conversations;
+    /// Conversations by their partner's addressee key, in order of start.
+    QHash<QString, QList<Conversation*>> m_byPartner;
+    std::function<bool(int)> m_isShown;
+};
+
+} // namespace tolvex
