@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliArguments.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -28,6 +30,15 @@ std::string shown(const QList<QByteArray>& arguments)
     for (const QByteArray& argument : arguments)
         text += " [" + argument.toStdString() + "]";
     return text;
+}
+
+/// A table case's name: its arguments, an empty one as "empty".
+std::string argumentsName(const QList<QByteArray>& arguments)
+{
+    QByteArray words;
+    for (const QByteArray& argument : arguments)
+        words += (argument.isEmpty() ? QByteArray("empty") : argument) + ' ';
+    return tolvex::test::testNameOf(words.chopped(qMin(words.size(), qsizetype(1))));
 }
 
 struct UsageCase {
@@ -104,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"online", "--share", "/srv", "--port", "-1"}, "tolvex-cli: --port needs a port number from 0 to 65535, not '-1'"},
     UsageCase{{"online", "--share", "/srv", "--port", " 80"}, "tolvex-cli: --port needs a port number from 0 to 65535, not ' 80'"},
     UsageCase{{"online", "--share", "/srv", "--index=yes"}, "tolvex-cli: option '--index' takes no value"}
-));
+), tolvex::test::NamedWith([](const UsageCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
 struct ParseCase {
@@ -175,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"--version"}, make(Command::Version)},
     ParseCase{{"who", "--version"}, make(Command::Version)},
     ParseCase{{"--version", "--help"}, make(Command::Help)}
-));
+), tolvex::test::NamedWith([](const ParseCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
 TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire)

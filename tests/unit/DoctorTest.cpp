@@ -2,6 +2,8 @@
 #include "cli/Doctor.h"
 #include "cli/DoctorProbes.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Names, Verdicts, ::testing::Values(
                 Verdict::Problem, S{"'+'"}},
     VerdictCase{"a nickname with a line break is shown on one line",
                 [](F& f) { f.settings.nickname = "a\nb"; }, check::Nickname, Verdict::Ok, S{"\"a\\nb\""}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Network, Verdicts, ::testing::Values(
     VerdictCase{"one network card", [](F&) {}, check::Interfaces, Verdict::Ok,
@@ -167,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Network, Verdicts, ::testing::Values(
     VerdictCase{"the routing table cannot be asked",
                 [](F& f) { f.broadcastRoute = {BroadcastRouteFact::State::Unreadable, "", "", "Permission denied"}; },
                 check::BroadcastRoute, Verdict::Unknown, S{"Permission denied"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Port, Verdicts, ::testing::Values(
     VerdictCase{"the port is free", [](F&) {}, check::UdpPort, Verdict::Ok, S{"UDP port 16667 is free"}},
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Port, Verdicts, ::testing::Values(
     VerdictCase{"the port cannot be bound for another reason",
                 [](F& f) { f.udpPort = {PortFact::State::Failed, "Cannot assign", {}}; f.probe = {}; },
                 check::UdpPort, Verdict::Problem, S{"Cannot assign"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Probe, Verdicts, ::testing::Values(
     VerdictCase{"the own probe came back", [](F&) {}, check::OwnBroadcast, Verdict::Ok, S{"came back"}},
@@ -210,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Probe, Verdicts, ::testing::Values(
     VerdictCase{"no answers without a probe",
                 [](F& f) { f.udpPort = {PortFact::State::InUse, "", {}}; f.probe = {}; },
                 check::Answers, Verdict::Unknown, S{"not checked"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Firewall, Verdicts, ::testing::Values(
     VerdictCase{"nothing drops the port", [](F&) {}, check::Firewall, Verdict::Ok,
@@ -268,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Firewall, Verdicts, ::testing::Values(
     VerdictCase{"no firewall tool installed",
                 [](F& f) { f.firewall.nftJson = {}; }, check::Firewall, Verdict::Unknown,
                 S{"neither nft nor iptables-save"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(WebShare, Verdicts, ::testing::Values(
     VerdictCase{"a usable port", [](F&) {}, check::WebPort, Verdict::Ok, S{"TCP port 8080 can be listened on"}},
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(WebShare, Verdicts, ::testing::Values(
     VerdictCase{"in use by Tolvex's own web share",
                 [](F& f) { f.webPort.bind = {PortFact::State::InUse, "", {{5, "tolvex"}}}; }, check::WebPort,
                 Verdict::Ok, S{"in use by Tolvex: tolvex (pid 5)"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 // clang-format on
 
 TEST(DoctorReport, ListsEveryCheckInOrder)

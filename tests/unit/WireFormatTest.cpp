@@ -2,6 +2,8 @@
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace tolvex;
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(CuttingRules, ParseTable, ::testing::Values(
     ParseCase{"searchres://ann+bob:10.0.0.7@a:b@c.txt:12", Kind::SearchResult, {"ann", "bob", "10.0.0.7", "a:b@c.txt", "12"}},
     ParseCase{"searchres://ann+bob:10.0.0.7@file", Kind::SearchResult, {"ann", "bob", "10.0.0.7", "file", ""}},
     ParseCase{"searchres://ann+bob:file:12", Kind::SearchResult, {"ann", "bob", "", "file", "12"}}
-));
+), tolvex::test::NamedBy<&ParseCase::clearText>());
 // clang-format on
 
 TEST(Parse, DropsTextsOfNoKind)
