@@ -134,6 +134,8 @@ std::optional<int> parseSeconds(const QByteArray& value)
 }
 
 // The own nickname follows the desktop program's rule, refusals worded alike.
+// It goes out as given: blanks stay, since only the options dialog's typing
+// turns them into "_".
 std::optional<UsageError> checkOwnNick(const QByteArray& bytes, QString& nick)
 {
     const auto decoded = decodeUtf8(bytes);
@@ -148,7 +150,7 @@ std::optional<UsageError> checkOwnNick(const QByteArray& bytes, QString& nick)
         return usage(which + QStringLiteral(": ") +
                      nicknameRefusalText(*verdict.refusal, verdict.nickname));
     }
-    nick = verdict.nickname;
+    nick = *decoded;
     return std::nullopt;
 }
 
@@ -535,7 +537,7 @@ Commands:
 
 Options:
   --nick NAME        the nickname to send as (default: this computer's name);
-                     blanks become "_", and ":" and "+" are refused
+                     it may not hold ":" or "+"
   -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
   --version          show the version
 

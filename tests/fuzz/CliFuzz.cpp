@@ -189,7 +189,6 @@ void checkArguments(const QList<QByteArray>& arguments)
     if (invocation.nick) {
         FUZZ_CHECK(!invocation.nick->isEmpty());
         FUZZ_CHECK(!invocation.nick->contains(u':') && !invocation.nick->contains(u'+'));
-        FUZZ_CHECK(!invocation.nick->contains(u' '));
     }
     if (invocation.milliseconds)
         FUZZ_CHECK(*invocation.milliseconds >= 0 && *invocation.milliseconds <= 1'000'000'000);

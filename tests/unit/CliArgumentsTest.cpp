@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"say", "-"}, make(Command::Say, [](auto& i) { i.text = "-"; })},
     ParseCase{{"say", "--", "-5", "--nick"}, make(Command::Say, [](auto& i) { i.text = "-5 --nick"; })},
     ParseCase{{"--nick", "ann", "say", "hi"}, make(Command::Say, [](auto& i) { i.nick = "ann"; i.text = "hi"; })},
-    ParseCase{{"say", "hi", "--nick=Ann Lee"}, make(Command::Say, [](auto& i) { i.nick = "Ann_Lee"; i.text = "hi"; })},
+    ParseCase{{"say", "hi", "--nick=Ann Lee"}, make(Command::Say, [](auto& i) { i.nick = "Ann Lee"; i.text = "hi"; })},
     ParseCase{{"say", "--nick", "a", "--nick", "b", "x"}, make(Command::Say, [](auto& i) { i.nick = "b"; i.text = "x"; })},
     ParseCase{{"say", "Grüße, 東京"}, make(Command::Say, [](auto& i) { i.text = "Grüße, 東京"; })},
     ParseCase{{"msg", "Bob", "a+b: c"}, make(Command::Msg, [](auto& i) { i.addressee = "Bob"; i.text = "a+b: c"; })},

@@ -99,9 +99,11 @@ TEST_P(NicknameRules, CommandLine)
         EXPECT_EQ(std::get<UsageError>(parsed).message,
                   "tolvex-cli: " + which + ": " + nicknameRefusalText(*c.refusal, c.typed));
     } else {
+        // It sends the name as given: only the options dialog turns typed
+        // blanks into "_".
         ASSERT_TRUE(std::holds_alternative<Invocation>(parsed))
             << std::get<UsageError>(parsed).message.toStdString();
-        EXPECT_EQ(std::get<Invocation>(parsed).nick, c.refusal ? c.typed : c.taken);
+        EXPECT_EQ(std::get<Invocation>(parsed).nick, c.typed);
     }
 }
 
