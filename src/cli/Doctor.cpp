@@ -154,7 +154,8 @@ Finding checkNickname(const DoctorFacts& facts)
                              .arg(source.arg(settings.fileName))
                              .arg(MaxNicknameBytes) +
                          instead,
-                     chooseAnother);
+                     QStringLiteral("choose a shorter nickname in the options dialog (Handle) "
+                                    "and press Ok"));
     case NicknameRefusal::Taken:
     case NicknameRefusal::OwnAlready:
         break; // only asked of a change, against the peer list
