@@ -2,6 +2,8 @@
 #include "CliArguments.h"
 
 #include "CliFormat.h"
+#include "common/NicknameCheck.h"
+#include "common/PortNumber.h"
 #include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
 
@@ -119,13 +121,6 @@ bool appliesTo(Option option, Command command)
     return false;
 }
 
-bool parsePort(const QByteArray& value)
-{
-    static const QRegularExpression number(QStringLiteral("^[0-9]{1,5}$"));
-    const QString text = QString::fromLatin1(value);
-    return number.match(text).hasMatch() && text.toUInt() <= 65535;
-}
-
 std::optional<int> parseSeconds(const QByteArray& value)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
@@ -138,23 +133,41 @@ std::optional<int> parseSeconds(const QByteArray& value)
     return qRound(seconds * 1000);
 }
 
-// Peers cut a message at the first ":" and, after the sender, at the first "+",
-// so a nickname holding one of them would arrive cut in two.
-std::optional<UsageError> checkNick(const QByteArray& bytes, const QString& what,
-                                    const QString& forbidden, QString& nick)
+// The own nickname follows the desktop program's rule, refusals worded alike.
+// It goes out as given: blanks stay, since only the options dialog's typing
+// turns them into "_".
+std::optional<UsageError> checkOwnNick(const QByteArray& bytes, QString& nick)
 {
     const auto decoded = decodeUtf8(bytes);
     if (!decoded)
-        return usage(what + QStringLiteral(" is not valid UTF-8"));
-    if (decoded->isEmpty())
-        return usage(what + QStringLiteral(" cannot be empty"));
-    for (QChar separator : forbidden) {
-        if (decoded->contains(separator)) {
-            return usage(what + u' ' + shown(bytes) + QStringLiteral(" holds '") + separator +
-                         QStringLiteral("', where peers would cut the message"));
-        }
+        return usage(QStringLiteral("the nickname is not valid UTF-8"));
+    const NicknameVerdict verdict = checkNickname(*decoded);
+    if (verdict.refusal) {
+        // A nickname too long to announce is too long to repeat on one line.
+        const QString which = *verdict.refusal == NicknameRefusal::TooLong
+                                  ? QStringLiteral("--nick")
+                                  : QStringLiteral("--nick ") + shown(bytes);
+        return usage(which + QStringLiteral(": ") +
+                     nicknameRefusalText(*verdict.refusal, verdict.nickname));
     }
     nick = *decoded;
+    return std::nullopt;
+}
+
+// Peers cut a private message at the first ":", so an addressee holding one
+// would arrive cut in two; the first "+" is already behind the sender.
+std::optional<UsageError> checkAddressee(const QByteArray& bytes, QString& addressee)
+{
+    const auto decoded = decodeUtf8(bytes);
+    if (!decoded)
+        return usage(QStringLiteral("the addressee is not valid UTF-8"));
+    if (decoded->isEmpty())
+        return usage(QStringLiteral("the addressee cannot be empty"));
+    if (decoded->contains(u':')) {
+        return usage(QStringLiteral("the addressee ") + shown(bytes) +
+                     QStringLiteral(" holds ':', where peers would cut the message"));
+    }
+    addressee = *decoded;
     return std::nullopt;
 }
 
@@ -271,8 +284,7 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
         switch (option.info->option) {
         case Option::Nick: {
             QString nick;
-            if (auto error = checkNick(option.value, QStringLiteral("the nickname"),
-                                       QStringLiteral(":+"), nick))
+            if (auto error = checkOwnNick(option.value, nick))
                 return *error;
             invocation.nick = nick;
             break;
@@ -304,13 +316,14 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
             // A path is bytes on this system; Qt names files the same way.
             invocation.shareFolder = QFile::decodeName(option.value);
             break;
-        case Option::Port:
-            if (!parsePort(option.value)) {
-                return usage(QStringLiteral("--port needs a port number from 0 to 65535, not %1")
-                                 .arg(shown(option.value)));
-            }
-            invocation.webPort = QString::fromLatin1(option.value);
+        case Option::Port: {
+            // Bytes that are not digits are refused anyway; Latin-1 reads any.
+            const QString port = QString::fromLatin1(option.value);
+            if (!parsePortNumber(port))
+                return usage(QStringLiteral("--port ") + notAPortNumberText(shown(option.value)));
+            invocation.webPort = port;
             break;
+        }
         case Option::Index:
             invocation.writeIndex = true;
             break;
@@ -328,8 +341,7 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
     case Command::Msg: {
         if (words.isEmpty())
             return usage(QStringLiteral("msg: missing NICK"));
-        if (auto error = checkNick(words.first(), QStringLiteral("the addressee"),
-                                   QStringLiteral(":"), invocation.addressee))
+        if (auto error = checkAddressee(words.first(), invocation.addressee))
             return *error;
         words.removeFirst();
         [[fallthrough]];
@@ -469,8 +481,8 @@ Options:
   --away        start away
   --busy TEXT   the busy text (default: "User is busy")
   --share DIR   publish DIR through the web share
-  --port N      the web share's port (default: 80, as in the desktop program;
-                ports below 1024 need root; 0 takes any free port)
+  --port N      the web share's port, from 1 to 65535 (default: 80, as in the
+                desktop program; ports below 1024 need root)
   --index       write DIR/index.html before serving
   --seconds N   go offline after N seconds (default: run until stopped)
   --json        print JSON lines
@@ -524,7 +536,8 @@ Commands:
   help [COMMAND]     show help
 
 Options:
-  --nick NAME        the nickname to send as (default: this computer's name)
+  --nick NAME        the nickname to send as (default: this computer's name);
+                     it may not hold ":" or "+"
   -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
   --version          show the version
 

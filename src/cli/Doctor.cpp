@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Doctor.h"
 
+#include "common/NicknameCheck.h"
 #include "common/Nicknames.h"
+#include "common/PortNumber.h"
 
 #include "CliArguments.h"
 #include "FirewallRules.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tolvex::cli {
 
@@ -108,28 +111,57 @@ Finding checkNickname(const DoctorFacts& facts)
     }
     const QString source = settings.state == SettingsFact::State::Missing
                                ? QStringLiteral("the computer name; there is no settings file %1")
-                               : QStringLiteral("from %1");
-    if (settings.nickname.isEmpty()) {
+                           : settings.storedNickname
+                               ? QStringLiteral("from %1")
+                               : QStringLiteral("the computer name; the settings file %1 "
+                                                "names none");
+    // The verdict is the program's own nickname check; the words say more
+    // than the options dialog has room for.
+    const QString given = settings.storedNickname.value_or(settings.nickname);
+    const NicknameVerdict verdict = tolvex::checkNickname(given);
+    if (!verdict.refusal) {
+        return found(check::Nickname, Verdict::Ok,
+                     QStringLiteral("%1 (%2)").arg(nick, source.arg(settings.fileName)));
+    }
+    const QString instead =
+        QStringLiteral(", so Tolvex uses the computer name %1 instead").arg(nick);
+    const QString chooseAnother =
+        QStringLiteral("choose a nickname without ':' and '+' in the options dialog (Handle) "
+                       "and press Ok");
+    switch (*verdict.refusal) {
+    case NicknameRefusal::Empty:
         return found(
             check::Nickname, Verdict::Problem,
             QStringLiteral("the nickname is empty (%1): peers list this computer under "
                            "an empty name")
                 .arg(source.arg(settings.fileName)),
             QStringLiteral("choose a nickname in the options dialog (Handle) and press Ok"));
+    case NicknameRefusal::HoldsColon:
+    case NicknameRefusal::HoldsPlus: {
+        const QChar separator = *verdict.refusal == NicknameRefusal::HoldsColon ? u':' : u'+';
+        return found(check::Nickname, Verdict::Problem,
+                     QStringLiteral("the nickname %1 (%2) holds '%3', where peers would cut "
+                                    "every message: they would see another name, and private "
+                                    "messages would go astray")
+                             .arg(quoteField(given), source.arg(settings.fileName), separator) +
+                         instead,
+                     chooseAnother);
     }
-    for (const QChar separator : {u':', u'+'}) {
-        if (settings.nickname.contains(separator)) {
-            return found(check::Nickname, Verdict::Problem,
-                         QStringLiteral("the nickname %1 (%2) holds '%3', where peers cut every "
-                                        "message: they see another name, and private messages "
-                                        "go astray")
-                             .arg(nick, source.arg(settings.fileName), separator),
-                         QStringLiteral("choose a nickname without ':' and '+' in the options "
-                                        "dialog (Handle) and press Ok"));
-        }
+    case NicknameRefusal::TooLong:
+        return found(check::Nickname, Verdict::Problem,
+                     QStringLiteral("the nickname (%1) is longer than %2 bytes: no datagram "
+                                    "could announce it")
+                             .arg(source.arg(settings.fileName))
+                             .arg(MaxNicknameBytes) +
+                         instead,
+                     QStringLiteral("choose a shorter nickname in the options dialog (Handle) "
+                                    "and press Ok"));
+    case NicknameRefusal::Taken:
+    case NicknameRefusal::OwnAlready:
+        break; // only asked of a change, against the peer list
     }
-    return found(check::Nickname, Verdict::Ok,
-                 QStringLiteral("%1 (%2)").arg(nick, source.arg(settings.fileName)));
+    return found(check::Nickname, Verdict::Problem,
+                 nicknameRefusalText(*verdict.refusal, verdict.nickname), chooseAnother);
 }
 
 Finding checkInterfaces(const DoctorFacts& facts)
@@ -424,17 +456,17 @@ Finding checkFirewall(const DoctorFacts& facts)
 
 Finding checkWebPort(const DoctorFacts& facts)
 {
-    const QString& stored = facts.settings.webPort;
-    if (stored.isEmpty()) {
+    if (!facts.settings.webPort) {
         return found(check::WebPort, Verdict::Ok,
                      QStringLiteral("no web share port in the settings; nothing to check"));
     }
-    const std::optional<quint16> port = webPortNumber(stored);
+    // An empty value is no port either: the web share would refuse it.
+    const QString& stored = *facts.settings.webPort;
+    const std::optional<quint16> port = parsePortNumber(stored);
     if (!port) {
         return found(check::WebPort, Verdict::Problem,
-                     QStringLiteral("the settings give the web share the port %1, which is no "
-                                    "port number (1 to 65535)")
-                         .arg(quoteField(stored)),
+                     QStringLiteral("the web share's port in the settings: ") +
+                         notAPortNumberText(quoteField(stored)),
                      QStringLiteral("enter a port such as 8080 in the options dialog (Port) and "
                                     "press Ok"));
     }
@@ -521,18 +553,6 @@ QString verdictName(Verdict verdict)
         break;
     }
     return QStringLiteral("unknown");
-}
-
-std::optional<quint16> webPortNumber(const QString& stored)
-{
-    const QString text = stored.trimmed();
-    if (text.isEmpty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    const int number = text.toInt();
-    if (number < 1 || number > 65535)
-        return std::nullopt;
-    return static_cast<quint16>(number);
 }
 
 QList<Finding> diagnose(const DoctorFacts& facts)

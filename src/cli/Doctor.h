@@ -11,8 +11,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
-
 namespace tolvex::cli {
 
 enum class Verdict {
@@ -63,10 +61,6 @@ QByteArray formatJsonReport(const QList<Finding>& findings);
 
 /// 0 when no check found a problem ("unknown" is no problem found), else 1.
 int exitStatusOf(const QList<Finding>& findings);
-
-/// The web share's port as the settings hold it, when it is one (1 to 65535,
-/// decimal digits, blanks around them allowed).
-std::optional<quint16> webPortNumber(const QString& stored);
 
 /// "ok", "problem" or "unknown".
 QString verdictName(Verdict verdict);

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tolvex::cli {
 
 /// The settings file as the desktop program would read it.
@@ -20,8 +22,10 @@ struct SettingsFact {
     State state = State::Missing;
     /// The nickname a desktop copy of this computer would use.
     QString nickname;
-    /// The web share's port as stored; empty when the file sets none.
-    QString webPort;
+    /// The web share's port as stored; nothing when the file sets none.
+    std::optional<QString> webPort;
+    /// The nickname as the file holds it; nothing when the file names none.
+    std::optional<QString> storedNickname = std::nullopt;
 };
 
 /// One IPv4 address of a network interface.

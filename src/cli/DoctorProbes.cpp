@@ -5,6 +5,8 @@
 #include "ConsoleDialogs.h"
 #include "Doctor.h"
 #include "Presence.h"
+#include "common/Nicknames.h"
+#include "common/PortNumber.h"
 #include "core/PeerDirectory.h"
 
 #include "messaging/BaseNcq.h"
@@ -50,25 +52,6 @@ constexpr int CommandMilliseconds = 5000;
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-SettingsFact readSettings(const QString& fileName, const QString& computerName)
-{
-    SettingsFact fact;
-    fact.fileName = fileName;
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
-        fact.state = SettingsFact::State::Missing;
-    else if (file.open(QIODevice::ReadOnly))
-        fact.state = SettingsFact::State::Readable;
-    else
-        fact.state = SettingsFact::State::Unreadable;
-    // Read the way the desktop program reads it, defaults included.
-    fact.nickname = StoredSettings::read(fileName, computerName).nickname;
-    fact.webPort =
-        IniFile(fileName).readString(QString::fromLatin1(settings::Section),
-                                     QString::fromLatin1(settings::Port.readAs), QString());
-    return fact;
 }
 
 QList<InterfaceFact> readInterfaces()
@@ -309,6 +292,28 @@ FirewallFact readFirewall()
 
 } // namespace
 
+SettingsFact readSettings(const QString& fileName, const QString& computerName)
+{
+    SettingsFact fact;
+    fact.fileName = fileName;
+    QFile file(fileName);
+    if (!QFileInfo::exists(fileName))
+        fact.state = SettingsFact::State::Missing;
+    else if (file.open(QIODevice::ReadOnly))
+        fact.state = SettingsFact::State::Readable;
+    else
+        fact.state = SettingsFact::State::Unreadable;
+    // Read the way the desktop program reads it, defaults included; it turns
+    // blanks into "_" when it takes the nickname.
+    fact.nickname = nicknameFromTyped(StoredSettings::read(fileName, computerName).nickname);
+    const IniFile settingsFile(fileName);
+    const QString section = QString::fromLatin1(settings::Section);
+    fact.webPort = settingsFile.readValue(section, QString::fromLatin1(settings::Port.readAs));
+    fact.storedNickname =
+        settingsFile.readValue(section, QString::fromLatin1(settings::Nickname.readAs));
+    return fact;
+}
+
 BroadcastRouteFact askBroadcastRoute()
 {
     BroadcastRouteFact fact;
@@ -436,7 +441,8 @@ DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
     }
     facts.firewall = readFirewall();
     facts.webPort.unprivilegedPortStart = unprivilegedPortStart();
-    if (const std::optional<quint16> port = webPortNumber(facts.settings.webPort))
+    if (const std::optional<quint16> port =
+            parsePortNumber(facts.settings.webPort.value_or(QString())))
         facts.webPort.bind = tryTcpPort(*port);
 
     const QList<Finding> findings = diagnose(facts);

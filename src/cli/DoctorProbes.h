@@ -26,6 +26,10 @@ struct DoctorRun {
 /// QCoreApplication.
 DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile);
 
+/// The settings file as the desktop program reads it, with `computerName` for
+/// a nickname it does not take from the file.
+SettingsFact readSettings(const QString& fileName, const QString& computerName);
+
 /// Asks the kernel which way a datagram to 255.255.255.255 would go.
 BroadcastRouteFact askBroadcastRoute();
 

@@ -5,8 +5,10 @@
 #include "Looks.h"
 #include "SharedDialogs.h"
 #include "SharedResources.h"
+#include "common/FilePaths.h"
 #include "common/Nicknames.h"
 #include "core/Core.h"
+#include "core/NicknameChange.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
 #include "core/WebShare.h"
@@ -400,7 +402,7 @@ void TFrmOptions::FormCreate()
     PageControl1->setCurrentWidget(TabSheet1);
     // The program's own folder is shared until the user picks another.
     const QString& program = platform.programFile;
-    TxtShared->setText(program.left(program.lastIndexOf(u'/') + 1));
+    TxtShared->setText(folderOfPath(program));
 
     SettingsFile = std::make_unique<IniFile>(platform.settingsFile);
     // One reading of the file gives every key, each with its default for
@@ -487,35 +489,27 @@ void TFrmOptions::CmdCancelClick()
 void TFrmOptions::CmdChnickClick()
 {
     Session& session = m_app.session();
-    const QString typed = TxtHandle->text();
-    // ":" ends the nickname field of every message, and an empty nickname
-    // names nobody: both are refused, and the box says why.
-    if (typed.isEmpty() || typed.contains(u':')) {
+    // The rules every nickname keeps, then the peer list: a nickname someone
+    // on the subnet already bears (this user's own entry included) would mix
+    // up two users. A refused nickname puts the current one back for retyping,
+    // and the box says why.
+    const NicknameVerdict verdict =
+        checkNicknameChange(TxtHandle->text(), m_app.core().peers(), session.nickname());
+    if (!verdict.accepted()) {
         m_nicknameLimit->putText(session.nickname());
-        refuseNickname(typed.isEmpty() ? QStringLiteral("A nickname cannot be empty.")
-                                       : QStringLiteral("A nickname cannot hold \":\"."));
-        return;
-    }
-    const QString nickname = nicknameFromTyped(typed);
-
-    // A nickname someone on the subnet already bears (this user's own entry
-    // included) would mix up two users: offer the current one for retyping.
-    // Letter case is ignored the way private messages find their addressee,
-    // so no name is let through that would receive another user's messages.
-    if (m_app.core().peers().containsAddressee(nickname)) {
-        m_nicknameLimit->putText(session.nickname());
-        refuseNickname(nicknamesMatchAsAddressee(nickname, session.nickname())
-                           ? QStringLiteral("That is your nickname already.")
-                           : QStringLiteral("\"%1\" is taken by another user.").arg(nickname));
-        TxtHandle->setFocus();
-        TxtHandle->selectAll();
+        refuseNickname(nicknameRefusalText(*verdict.refusal, verdict.nickname));
+        if (verdict.refusal == NicknameRefusal::Taken ||
+            verdict.refusal == NicknameRefusal::OwnAlready) {
+            TxtHandle->setFocus();
+            TxtHandle->selectAll();
+        }
         return;
     }
 
-    m_nicknameLimit->putText(nickname);
+    m_nicknameLimit->putText(verdict.nickname);
     refuseNickname(QString());
     // The status bar follows when the announcement comes back.
-    session.rename(nickname);
+    session.rename(verdict.nickname);
 }
 
 void TFrmOptions::refuseNickname(const QString& why)
@@ -548,8 +542,7 @@ void TFrmOptions::SpeedButton1Click()
     // leaves the previous choice, which then applies again.
     TOpenDialog& dialog = m_app.shared().openDialog();
     dialog.Execute(this);
-    const QString& file = dialog.FileName;
-    const QString folder = file.left(file.lastIndexOf(u'/') + 1);
+    const QString folder = folderOfPath(dialog.FileName);
     if (!folder.isEmpty())
         TxtShared->setText(folder);
 }

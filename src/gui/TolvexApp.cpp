@@ -9,6 +9,7 @@
 #include "FrmStuff.h"
 #include "Looks.h"
 #include "TrayIcon.h"
+#include "common/FilePaths.h"
 #include "core/Core.h"
 #include "core/Session.h"
 #include "lumtrans.h"
@@ -32,7 +33,7 @@ TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
     loadPictures();
     // The web share serves the program's own folder until a share is made.
     const QString& program = platform.programFile;
-    m_options->setSharedFolder(program.left(program.lastIndexOf(u'/') + 1));
+    m_options->setSharedFolder(folderOfPath(program));
     m_core = std::make_unique<Core>(Core::Services{platform.createTransport(), *platform.dialogs,
                                                    *platform.host, *platform.clock,
                                                    platform.notifier, platform.urlOpener},

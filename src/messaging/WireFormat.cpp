@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WireFormat.h"
 
+#include "common/NicknameCheck.h"
 #include "common/TextCodec.h"
 #include "dunmarl.h"
 
@@ -9,6 +10,12 @@
 namespace tolvex::wire {
 
 namespace {
+
+// The longest nickname a copy may take still lets its join, status and all,
+// fill no more than one datagram; a longer one would leave its user out of
+// every peer list without a word.
+static_assert(MaxNicknameBytes + qsizetype(sizeof("join://") - 1) + qsizetype(sizeof(":1") - 1) ==
+              MaxDatagramSize);
 
 struct KindInfo {
     Kind kind;
@@ -206,11 +213,6 @@ QByteArray toDatagram(const QString& clearText)
 QString fromDatagram(const QByteArray& datagram)
 {
     return decodeText(Scramble(datagram));
-}
-
-bool isAnnounceable(const QString& nick)
-{
-    return encodeText(joinText(nick, 1)).size() <= MaxDatagramSize;
 }
 
 QString probeText()

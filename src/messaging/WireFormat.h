@@ -78,12 +78,6 @@ QByteArray toDatagram(const QString& clearText);
 /// The clear text a datagram carries.
 QString fromDatagram(const QByteArray& datagram);
 
-/// Whether a copy can make itself known under this nickname: its join (with
-/// the away status, the longest message that carries nothing but the
-/// nickname) fits in one datagram. A nickname that fails this would leave its
-/// user out of every peer list without a word.
-bool isAnnounceable(const QString& nick);
-
 // The clear texts of the send operations. Arguments go in as they are: fields
 // are never quoted or escaped, so only the last field may hold ":" or "+".
 QString probeText();

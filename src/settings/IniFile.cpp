@@ -49,6 +49,11 @@ QString IniFile::readString(const QString& section, const QString& key,
     return IniDocument(m_fileName).readString(section, key, defaultValue);
 }
 
+std::optional<QString> IniFile::readValue(const QString& section, const QString& key) const
+{
+    return IniDocument(m_fileName).value(section, key);
+}
+
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
 {
     return IniDocument(m_fileName).readBool(section, key, defaultValue);

@@ -56,6 +56,10 @@ public:
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
 
+    /// The value of the key as readString reads it; nothing when the file, the
+    /// section or the key is missing or cannot be read.
+    std::optional<QString> readValue(const QString& section, const QString& key) const;
+
     /// The value of the key read as an integer (see readIntegerValue): true when
     /// it is not zero. `defaultValue` when the key is missing or its value is not
     /// an integer.

@@ -3,7 +3,7 @@
 
 #include "IniDocument.h"
 #include "IniFile.h"
-#include "messaging/WireFormat.h"
+#include "common/NicknameCheck.h"
 
 namespace tolvex {
 
@@ -42,9 +42,12 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
 
     StoredSettings values;
     values.nickname = readText(Nickname);
-    // The file is shared and every user may write it: a nickname no datagram
-    // could carry would hide this user from everyone. It counts as missing.
-    if (!wire::isAnnounceable(values.nickname))
+    // The file is shared and every user may write it. A nickname that peers
+    // would cut (":" or "+") or that no datagram could carry would show this
+    // user under another name, or to no one: it counts as missing. An empty
+    // one is kept as the file has it.
+    const NicknameVerdict stored = checkNickname(values.nickname);
+    if (!stored.accepted() && stored.refusal != NicknameRefusal::Empty)
         values.nickname = computerName;
     values.align = readBoolean(Align);
     values.busyMessage = readText(BusyMsg);

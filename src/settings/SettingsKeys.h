@@ -69,8 +69,8 @@ struct StoredSettings {
 
     /// Reads every key from one reading of the file; what is missing or cannot
     /// be read gets its default, the nickname the computer name. So does a
-    /// nickname too long to be announced (see wire::isAnnounceable). Never
-    /// throws.
+    /// nickname that checkNickname refuses for holding ":" or "+" or for its
+    /// length; an empty one stays empty, and blanks stay blanks. Never throws.
     static StoredSettings read(const QString& fileName, const QString& computerName);
 
     /// Writes the keys the program stores ("Nickname", "align", "stay_on_top",

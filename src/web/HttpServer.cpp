@@ -2,6 +2,7 @@
 #include "HttpServer.h"
 
 #include "RequestHandler.h"
+#include "common/PortNumber.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -73,9 +74,8 @@ bool hasBody(MHD_Connection* connection)
 /// in plain words when there can be none.
 int openListener(const QString& addr, const QString& port)
 {
-    bool portIsNumber = false;
-    const uint portNumber = port.trimmed().toUInt(&portIsNumber, 10);
-    if (!portIsNumber || portNumber > 65535)
+    const std::optional<quint16> portNumber = parsePortNumber(port);
+    if (!portNumber)
         throw HttpServerError(listenErrorText(EINVAL, addr, port));
     QHostAddress host;
     if (!host.setAddress(addr.trimmed()) || host.protocol() != QAbstractSocket::IPv4Protocol)
@@ -83,7 +83,7 @@ int openListener(const QString& addr, const QString& port)
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(portNumber));
+    address.sin_port = htons(*portNumber);
     address.sin_addr.s_addr = htonl(host.toIPv4Address());
 
     // Non-blocking: every serving thread waits on this socket, and those that
@@ -111,9 +111,8 @@ QString listenErrorText(int errorNumber, const QString& addr, const QString& por
     const QString cannot = QStringLiteral("The web server cannot listen on port %1").arg(port);
     switch (errorNumber) {
     case EINVAL:
-        return QStringLiteral("The web server cannot listen: \"%1\" is not a port number. "
-                              "Enter a number from 1 to 65535, for example 8080.")
-            .arg(port);
+        return QStringLiteral("The web server cannot listen: ") +
+               notAPortNumberText(u'"' + port + u'"') + u'.';
     case EAFNOSUPPORT:
         return QStringLiteral("The web server cannot listen: \"%1\" is not a valid IPv4 "
                               "address.")

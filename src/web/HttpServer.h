@@ -67,7 +67,8 @@ public:
     /// Stops the server without raising any event.
     ~THttpServer() override;
 
-    /// The listening port as text, "80" by default; read by Start.
+    /// The listening port as text, "80" by default; read by Start, which
+    /// refuses what is no port number from 1 to 65535 (see parsePortNumber).
     QString Port() const { return m_port; }
     void SetPort(const QString& port) { m_port = port; }
     /// The listening address, "0.0.0.0" (every interface) by default.
@@ -92,8 +93,7 @@ public:
     /// reported), then raises OnServerStopped. Does nothing when not running.
     void Stop();
     bool isListening() const { return m_daemon != nullptr; }
-    /// The port really listened on (Port "0" takes any free one); 0 when not
-    /// listening.
+    /// The port listened on; 0 when not listening.
     std::uint16_t listeningPort() const { return m_listeningPort; }
 
     THttpServerEvent OnServerStarted;

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -193,9 +194,12 @@ void checkArguments(const QList<QByteArray>& arguments)
         FUZZ_CHECK(*invocation.milliseconds >= 0 && *invocation.milliseconds <= 1'000'000'000);
     if (invocation.shareFolder) {
         FUZZ_CHECK(invocation.command == Command::Online && !invocation.shareFolder->isEmpty());
-        bool isNumber = false;
-        FUZZ_CHECK_SAYING(invocation.webPort.toUInt(&isNumber) <= 65535 && isNumber,
-                          shown(invocation.webPort));
+        // Digits only, from 1 to 65535: no blank, no sign, no 0.
+        const QString& port = invocation.webPort;
+        const bool digits =
+            !port.isEmpty() && port.size() <= 5 &&
+            std::all_of(port.begin(), port.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        FUZZ_CHECK_SAYING(digits && port.toUInt() >= 1 && port.toUInt() <= 65535, shown(port));
     } else {
         FUZZ_CHECK(invocation.webPort == DefaultWebPort && !invocation.writeIndex);
     }

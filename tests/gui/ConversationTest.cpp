@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
+#include "TestNames.h"
 
 #include "LoopbackHub.h"
 #include "gui/FrmChat.h"
@@ -197,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Conversation, PrivateMessageAddressee,
                          ::testing::Values(AddressCase{"bob", true}, AddressCase{"BOB", true},
                                            AddressCase{"Bob", true}, AddressCase{"bobby", false},
                                            AddressCase{"bo", false}, AddressCase{"", false},
-                                           AddressCase{"ann", false}));
+                                           AddressCase{"ann", false}),
+                         tolvex::test::NamedBy<&AddressCase::destination>());
 
 TEST(Conversation, APartnerFindsTheirWindowIgnoringCase)
 {
@@ -323,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Conversation, BusyAndErrorBoxes,
                                            BoxCase{"error://ann+bob:no web share here",
                                                    "error - ann: no web share here"},
                                            BoxCase{"error://ann+Bob:no web share here", ""},
-                                           BoxCase{"error://ann+eve:no web share here", ""}));
+                                           BoxCase{"error://ann+eve:no web share here", ""}),
+                         tolvex::test::NamedBy<&BoxCase::clearText>());
 
 TEST(Conversation, ABusyBoxWaitsWhileFurtherMessagesArrive)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
+#include "TestNames.h"
 
 #include "LoopbackHub.h"
 #include "gui/FrmChat.h"
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MsgCase{"/msgxbob hi", "privmsg://ann+bob: hi", "*bob* -> hi"},
                       MsgCase{"/msg bob", "privmsg://ann+:bob", "** ->bob"},
                       MsgCase{"/msg", "privmsg://ann+:", "** ->"},
-                      MsgCase{"/msg cid a:b+c", "privmsg://ann+cid: a:b+c", "*cid* -> a:b+c"}));
+                      MsgCase{"/msg cid a:b+c", "privmsg://ann+cid: a:b+c", "*cid* -> a:b+c"}),
+    tolvex::test::NamedBy<&MsgCase::typed>());
 
 TEST_F(Typing, AMsgReachesItsAddresseeWithTheLeadingBlank)
 {

@@ -212,7 +212,7 @@ TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly)
     EXPECT_FALSE(dialog.chklist->isChecked());
     EXPECT_FALSE(dialog.chkweb->isChecked());
     const QString program = QCoreApplication::applicationFilePath();
-    EXPECT_EQ(dialog.TxtShared->text(), program.left(program.lastIndexOf(u'/') + 1));
+    EXPECT_EQ(dialog.TxtShared->text(), QFileInfo(program).absolutePath() + u'/');
     EXPECT_TRUE(dialog.TxtShared->text().endsWith(u'/'));
     for (QPlainTextEdit* memo : {dialog.TxtScroll, dialog.Memo1, dialog.Memo2}) {
         EXPECT_TRUE(memo->isReadOnly());
@@ -559,6 +559,8 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
         {":", false, colon},
         {"new name:", false, colon},
         {"", false, "A nickname cannot be empty."},
+        // "+" parts the sender from the addressee of a private message.
+        {"a+b", false, "A nickname cannot hold \"+\"."},
         // Borne by someone in the peer list, ignoring letter case.
         {"BOB", true, "\"BOB\" is taken by another user."},
         {"Zoë", true, "\"Zoë\" is taken by another user."},
@@ -683,9 +685,12 @@ TEST(OptionsDialogSettings, TheFileIsReadByItsRulesAndAppliedAtStart)
         {"empty values",
          "[Common]\nNickname=\nBusyMsg=\nport=\nAlign=\n",
          {"", true, "", false, ""}},
-        {"a nickname with blanks, a colon, and too long to type",
-         "[Common]\nNickname=ann smith: the first\n",
-         with([](Settings& s) { s.nickname = "ann_smith:_the_first"; })},
+        {"a nickname with blanks, and too long to type", "[Common]\nNickname=ann smith the first\n",
+         with([](Settings& s) { s.nickname = "ann_smith_the_first"; })},
+        {"a nickname that peers would cut: the computer name, without a word",
+         "[Common]\nNickname=a+b\nport=81\n", with([](Settings& s) { s.port = "81"; })},
+        {"a nickname with a colon: the same", "[Common]\nNickname=ann smith: the first\n",
+         Defaults},
         {"a nickname too long for any datagram to carry: the computer name, without a word",
          "[Common]\nNickname=" + QString(1'000'000, u'x') + "\nport=81\n",
          with([](Settings& s) { s.port = "81"; })},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConversationDriving.h"
 #include "QtPrinters.h"
+#include "TestNames.h"
 
 #include "LoopbackHub.h"
 #include "gui/FrmMain.h"
@@ -177,6 +178,11 @@ struct ThumbCase {
     bool thumb;
 };
 
+std::string thumbCaseName(const ThumbCase& tested)
+{
+    return "platform_" + testNameOf(tested.platform) + "_major_" + testNameOf(tested.major);
+}
+
 class OpacitySlider : public ::testing::TestWithParam<ThumbCase> {};
 
 TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
@@ -197,7 +203,8 @@ TEST_P(OpacitySlider, ShowsItsThumbOnlyWhereWindowsCanBeTranslucent)
 INSTANTIATE_TEST_SUITE_P(PublicBoard, OpacitySlider,
                          ::testing::Values(ThumbCase{2, 5, true}, ThumbCase{2, 6, false},
                                            ThumbCase{2, 4, false}, ThumbCase{1, 5, false},
-                                           ThumbCase{0, 5, false}, ThumbCase{-1, 5, false}));
+                                           ThumbCase{0, 5, false}, ThumbCase{-1, 5, false}),
+                         tolvex::test::NamedWith(thumbCaseName));
 
 TEST_F(Board, ShowsEveryPublicLineWhetherShownOrNotAndNeverShowsItself)
 {
@@ -226,6 +233,14 @@ struct PlacementCase {
     bool locked;
     bool fullScreen;
 };
+
+/// The entry chosen, by its caption: the last one has none.
+std::string placementCaseName(const PlacementCase& tested)
+{
+    const char* const entries[] = {"top", "bottom", "Floating", "Fullscreen + on top",
+                                   "no caption"};
+    return testNameOf(entries[tested.index]);
+}
 
 class BoardPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -268,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(PublicBoard, BoardPlacement,
                                            PlacementCase{1, TFrmPublic::Dock::Bottom, true, false},
                                            PlacementCase{2, TFrmPublic::Dock::None, false, false},
                                            PlacementCase{3, TFrmPublic::Dock::Top, false, true},
-                                           PlacementCase{4, TFrmPublic::Dock::Top, false, false}));
+                                           PlacementCase{4, TFrmPublic::Dock::Top, false, false}),
+                         tolvex::test::NamedWith(placementCaseName));
 
 TEST_F(Board, FloatingKeepsPlaceAndSizeAndReleasesTheWidthLock)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
+#include "FreePort.h"
 #include "TempFiles.h"
 #include "TestUser.h"
 #include "Traffic.h"
@@ -179,8 +180,8 @@ TEST_F(WebShareTest, OnlyTheCopyWhoseNicknameMatchesExactlyAnswers)
     lower.host.addresses = {QStringLiteral("10.213.0.1")};
     upper.host.addresses = {QStringLiteral("10.213.0.2")};
     settle(hub);
-    clickEnableWeb(lower, QStringLiteral("0"));
-    clickEnableWeb(upper, QStringLiteral("0"));
+    clickEnableWeb(lower, freeTcpPort());
+    clickEnableWeb(upper, freeTcpPort());
     const QString lowerPort =
         QString::number(lower.app().core().webShare().webserver->listeningPort());
     const QString upperPort =
@@ -279,7 +280,7 @@ TEST_F(WebShareTest, GenerateWritesThePageBeepsAndServesTheFolderOnlyWhenWritten
     TFrmOptions& dialog = options(ann);
     const QString programFolder = ann.app().options().sharedFolder();
     ASSERT_FALSE(programFolder.isEmpty());
-    clickEnableWeb(ann, QStringLiteral("0"));
+    clickEnableWeb(ann, freeTcpPort());
     const std::uint16_t port = ann.app().core().webShare().webserver->listeningPort();
 
     // A folder that does not exist: the memo shows the page, the error box

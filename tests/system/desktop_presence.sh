@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # The desktop program on host alpha, seen from bravo with tolvex-cli: it
-# answers probes, takes an away announcement for its own nickname, obeys a kill
+# answers probes (under the computer name when the stored nickname holds "+"), takes an away announcement for its own nickname, obeys a kill
 # only for its exact nickname, and a second copy on alpha leaves the first
 # answering.
 # shellcheck source=tests/system/lib.sh
@@ -17,7 +17,10 @@ who_sees() {
     wait_for 15 who_prints "$1" || fail "who printed [$(cli bravo who --seconds 0.5)], not [$1]"
 }
 
-step "the desktop program starts on alpha and answers"
+step "the desktop program starts on alpha and answers, under the computer name"
+# A stored nickname that peers would cut at its "+" gives way to the
+# computer name.
+on_host alpha sh -c 'printf "[Common]\nNickname=a+b\n" >/etc/tolvex/tolvex.ini'
 start_desktop alpha
 desktop=$Started
 wait_listening alpha

@@ -4,7 +4,8 @@
 # `doctor` in the situations a user meets: alone on the network, with a peer,
 # with the port held by another copy on the same computer, with a firewall
 # rule that drops the port, without a route for broadcasts, with a peer that
-# uses the same nickname, and with the web share's port in the settings.
+# uses the same nickname, and with the nickname and the web share's port in
+# the settings.
 # shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
 skip_unless_root
@@ -135,4 +136,11 @@ says 'problem  web share port: the web share'"'"'s TCP port 80 is below 1024: on
 on_host alpha sh -c 'printf "[Common]\nNickname=ann\nPort=8080\n" >/etc/tolvex/tolvex.ini'
 doctor 0
 says "ok       web share port: the web share's TCP port 8080 can be listened on"
+
+step "a nickname that peers would cut, and port 0, in the settings"
+on_host alpha sh -c 'printf "[Common]\nNickname=a+b\nPort=0\n" >/etc/tolvex/tolvex.ini'
+doctor 1
+says "problem  nickname: the nickname \"a+b\" (from /etc/tolvex/tolvex.ini) holds '+', where peers would cut every message: they would see another name, and private messages would go astray, so Tolvex uses the computer name \"alpha\" instead"
+says "         hint: choose a nickname without ':' and '+' in the options dialog (Handle) and press Ok"
+says "problem  web share port: the web share's port in the settings: \"0\" is not a port number (a whole number from 1 to 65535, such as 8080)"
 echo "PASS"

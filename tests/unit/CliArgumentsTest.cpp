@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliArguments.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -28,6 +30,15 @@ std::string shown(const QList<QByteArray>& arguments)
     for (const QByteArray& argument : arguments)
         text += " [" + argument.toStdString() + "]";
     return text;
+}
+
+/// A table case's name: its arguments, an empty one as "empty".
+std::string argumentsName(const QList<QByteArray>& arguments)
+{
+    QByteArray words;
+    for (const QByteArray& argument : arguments)
+        words += (argument.isEmpty() ? QByteArray("empty") : argument) + ' ';
+    return tolvex::test::testNameOf(words.chopped(qMin(words.size(), qsizetype(1))));
 }
 
 struct UsageCase {
@@ -82,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"who", "--seconds", "1e3"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not '1e3'"},
     UsageCase{{"who", "--seconds", ""}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not ''"},
     UsageCase{{"listen", "--seconds", "2000000"}, "tolvex-cli: --seconds needs a number of seconds such as 2 or 0.5, not '2000000'"},
-    UsageCase{{"say", "--nick", "a:b", "hi"}, "tolvex-cli: the nickname 'a:b' holds ':', where peers would cut the message"},
-    UsageCase{{"online", "--nick=a+b"}, "tolvex-cli: the nickname 'a+b' holds '+', where peers would cut the message"},
-    UsageCase{{"say", "--nick", "", "hi"}, "tolvex-cli: the nickname cannot be empty"},
+    UsageCase{{"say", "--nick", "a:b", "hi"}, "tolvex-cli: --nick 'a:b': A nickname cannot hold \":\"."},
+    UsageCase{{"online", "--nick=a+b"}, "tolvex-cli: --nick 'a+b': A nickname cannot hold \"+\"."},
+    UsageCase{{"msg", "--nick", "ann+", "bob", "hi"}, "tolvex-cli: --nick 'ann+': A nickname cannot hold \"+\"."},
+    UsageCase{{"say", "--nick", "", "hi"}, "tolvex-cli: --nick '': A nickname cannot be empty."},
     UsageCase{{"say", "--nick", "\xff", "hi"}, "tolvex-cli: the nickname is not valid UTF-8"},
     UsageCase{{"msg", "bob:x", "hi"}, "tolvex-cli: the addressee 'bob:x' holds ':', where peers would cut the message"},
     UsageCase{{"msg", "", "hi"}, "tolvex-cli: the addressee cannot be empty"},
@@ -99,12 +111,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"online", "--share="}, "tolvex-cli: --share needs a folder"},
     UsageCase{{"online", "--port", "8080"}, "tolvex-cli: '--port' goes with --share"},
     UsageCase{{"online", "--index"}, "tolvex-cli: '--index' goes with --share"},
-    UsageCase{{"online", "--share", "/srv", "--port", "http"}, "tolvex-cli: --port needs a port number from 0 to 65535, not 'http'"},
-    UsageCase{{"online", "--share", "/srv", "--port", "65536"}, "tolvex-cli: --port needs a port number from 0 to 65535, not '65536'"},
-    UsageCase{{"online", "--share", "/srv", "--port", "-1"}, "tolvex-cli: --port needs a port number from 0 to 65535, not '-1'"},
-    UsageCase{{"online", "--share", "/srv", "--port", " 80"}, "tolvex-cli: --port needs a port number from 0 to 65535, not ' 80'"},
+    UsageCase{{"online", "--share", "/srv", "--port", "http"}, "tolvex-cli: --port 'http' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port", "65536"}, "tolvex-cli: --port '65536' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port", "-1"}, "tolvex-cli: --port '-1' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port", "+80"}, "tolvex-cli: --port '+80' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port", " 80"}, "tolvex-cli: --port ' 80' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port", "0"}, "tolvex-cli: --port '0' is not a port number (a whole number from 1 to 65535, such as 8080)"},
+    UsageCase{{"online", "--share", "/srv", "--port="}, "tolvex-cli: --port '' is not a port number (a whole number from 1 to 65535, such as 8080)"},
     UsageCase{{"online", "--share", "/srv", "--index=yes"}, "tolvex-cli: option '--index' takes no value"}
-));
+), tolvex::test::NamedWith([](const UsageCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
 struct ParseCase {
@@ -161,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"online", "--busy="}, make(Command::Online, [](auto& i) { i.busyText = ""; })},
     ParseCase{{"online", "--share", "/srv/share"}, make(Command::Online, [](auto& i) { i.shareFolder = "/srv/share"; })},
     ParseCase{{"online", "--port=8080", "--index", "--share=caf\xc3\xa9 d"}, make(Command::Online, [](auto& i) { i.shareFolder = "café d"; i.webPort = "8080"; i.writeIndex = true; })},
-    ParseCase{{"online", "--share", "s", "--port", "0"}, make(Command::Online, [](auto& i) { i.shareFolder = "s"; i.webPort = "0"; })},
+    ParseCase{{"online", "--share", "s", "--port", "1"}, make(Command::Online, [](auto& i) { i.shareFolder = "s"; i.webPort = "1"; })},
+    ParseCase{{"online", "--share", "s", "--port", "65535"}, make(Command::Online, [](auto& i) { i.shareFolder = "s"; i.webPort = "65535"; })},
     ParseCase{{"--help"}, make(Command::Help)},
     ParseCase{{"-h"}, make(Command::Help)},
     ParseCase{{"help"}, make(Command::Help)},
@@ -175,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"--version"}, make(Command::Version)},
     ParseCase{{"who", "--version"}, make(Command::Version)},
     ParseCase{{"--version", "--help"}, make(Command::Help)}
-));
+), tolvex::test::NamedWith([](const ParseCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
 TEST(ClearText, IsWhatEachSendingCommandPutsOnTheWire)

@@ -3,6 +3,8 @@
 #include "cli/ConsoleDialogs.h"
 #include "messaging/dunmarl.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainLine, ::testing::Values(
     LineCase{"chat://ann:x", R"(unknown text="chat://ann:x")"},
     LineCase{"", R"(unknown text="")"},
     LineCase{"chat://\xff\x01", R"(unknown text="chat://ÿ\u{1}")"}
-));
+), tolvex::test::NamedBy<&LineCase::clearBytes>());
 // clang-format on
 
 TEST(JsonLine, CarriesKindFieldsTextAndTheClearBytes)

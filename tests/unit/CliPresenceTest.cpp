@@ -2,6 +2,7 @@
 #include "EventLoop.h"
 #include "FakeHostInfo.h"
 #include "ScriptedDialogs.h"
+#include "TestNames.h"
 #include "Traffic.h"
 #include "VirtualClock.h"
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PresenceAnswers, ::testing::Values(
     AnswerCase{"no web share here", false, {"http://bob:alpha"}, {"error://alpha+bob:i do not run a webserver at this time!"}},
     AnswerCase{"web request for someone else", false, {"http://bob:Alpha", "http://bob:eve"}, {}},
     AnswerCase{"others' presence is not answered", true, {"join://bob:0", "quit://bob", "public://bob:hi", "away://bob+alpha:busy", "hello"}, {}}
-));
+), tolvex::test::NamedBy<&AnswerCase::what>());
 // clang-format on
 
 TEST(Presence, AnswersWithItsOwnBusyText)

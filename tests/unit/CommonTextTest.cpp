@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "QtPrinters.h"
+
 #include "common/ComputerName.h"
+#include "common/FilePaths.h"
+#include "common/NicknameCheck.h"
 #include "common/Nicknames.h"
+#include "common/PortNumber.h"
 #include "common/TextCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tolvex;
 
@@ -109,6 +116,129 @@ TEST(Nicknames, TypedBlanksBecomeUnderscores)
 {
     EXPECT_EQ(nicknameFromTyped(QStringLiteral("ann marie ")), QStringLiteral("ann_marie_"));
     EXPECT_EQ(nicknameFromTyped(QStringLiteral("ann\tmarie")), QStringLiteral("ann\tmarie"));
+}
+
+TEST(NicknameCheck, RefusesWhatPeersWouldCutOrCouldNotHear)
+{
+    using R = NicknameRefusal;
+    struct Case {
+        const char* what;
+        QString typed;
+        std::optional<R> refusal;
+        QString nickname; ///< as it would be taken
+    };
+    const QString longest(MaxNicknameBytes, u'x');
+    const Case cases[] = {
+        {"a plain nickname", "ann", std::nullopt, "ann"},
+        {"blanks become underscores", " ann lee ", std::nullopt, "_ann_lee_"},
+        {"only blanks", "  ", std::nullopt, "__"},
+        {"a tab stays", "a\tb", std::nullopt, "a\tb"},
+        {"twelve characters", "Maximilian_K", std::nullopt, "Maximilian_K"},
+        {"empty", "", R::Empty, ""},
+        {"a colon", "a:b", R::HoldsColon, "a:b"},
+        {"a colon at the end", "ann:", R::HoldsColon, "ann:"},
+        {"a plus", "a+b", R::HoldsPlus, "a+b"},
+        {"a plus at the start", "+ann", R::HoldsPlus, "+ann"},
+        {"both: the colon is named", "a+b:c", R::HoldsColon, "a+b:c"},
+        {"a full-width plus is no plus", "a\uFF0Bb", std::nullopt, "a\uFF0Bb"},
+        {"the longest that can be announced", longest, std::nullopt, longest},
+        {"one byte more", longest + u'x', R::TooLong, longest + u'x'},
+        {"counted in bytes as it is sent", QString(MaxNicknameBytes / 3 + 1, QChar(0x20AC)),
+         R::TooLong, QString(MaxNicknameBytes / 3 + 1, QChar(0x20AC))},
+        {"blanks count as the underscores they become", QString(MaxNicknameBytes, u' '),
+         std::nullopt, QString(MaxNicknameBytes, u'_')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NicknameVerdict verdict = checkNickname(c.typed);
+        EXPECT_EQ(verdict.refusal, c.refusal);
+        EXPECT_EQ(verdict.accepted(), !c.refusal);
+        EXPECT_EQ(verdict.nickname, c.nickname);
+    }
+}
+
+TEST(NicknameCheck, EachRefusalHasOnePlainSentence)
+{
+    using R = NicknameRefusal;
+    const QString bob = QStringLiteral("bob");
+    EXPECT_EQ(nicknameRefusalText(R::Empty, bob), "A nickname cannot be empty.");
+    EXPECT_EQ(nicknameRefusalText(R::HoldsColon, bob), "A nickname cannot hold \":\".");
+    EXPECT_EQ(nicknameRefusalText(R::HoldsPlus, bob), "A nickname cannot hold \"+\".");
+    EXPECT_EQ(nicknameRefusalText(R::TooLong, bob),
+              "A nickname cannot be longer than 65498 bytes.");
+    EXPECT_EQ(nicknameRefusalText(R::Taken, bob), "\"bob\" is taken by another user.");
+    EXPECT_EQ(nicknameRefusalText(R::Taken, QStringLiteral("%1 %2")),
+              "\"%1 %2\" is taken by another user.");
+    EXPECT_EQ(nicknameRefusalText(R::OwnAlready, bob), "That is your nickname already.");
+}
+
+TEST(PortNumber, OnlyDigitsFromOneTo65535)
+{
+    struct Case {
+        const char* text;
+        std::optional<quint16> port;
+    };
+    const Case cases[] = {
+        {"80", 80},
+        {"8080", 8080},
+        {"1", 1},
+        {"65535", 65535},
+        {"00080", 80},
+        {"0", std::nullopt},
+        {"00000", std::nullopt},
+        {"65536", std::nullopt},
+        {"99999", std::nullopt},
+        {"000080", std::nullopt},
+        {"4294967376", std::nullopt}, // 80 more than 2^32
+        {"", std::nullopt},
+        {" 80", std::nullopt},
+        {"80 ", std::nullopt},
+        {"8 0", std::nullopt},
+        {"\t80", std::nullopt},
+        {"+80", std::nullopt},
+        {"-80", std::nullopt},
+        {"0x50", std::nullopt},
+        {"8o", std::nullopt},
+        {"80.0", std::nullopt},
+        {"eighty", std::nullopt},
+        {"\xd9\xa8\xd9\xa0", std::nullopt},         // Arabic-Indic 80
+        {"\xef\xbc\x98\xef\xbc\x90", std::nullopt}, // full-width 80
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsePortNumber(QString::fromUtf8(c.text)), c.port) << '[' << c.text << ']';
+}
+
+TEST(PortNumber, TheRefusalIsWordedOnce)
+{
+    EXPECT_EQ(notAPortNumberText(QStringLiteral("\"eighty\"")),
+              "\"eighty\" is not a port number (a whole number from 1 to 65535, such as 8080)");
+    EXPECT_EQ(notAPortNumberText(QStringLiteral("'%1'")),
+              "'%1' is not a port number (a whole number from 1 to 65535, such as 8080)");
+}
+
+TEST(FilePaths, TheFolderOfAPathEndsWithItsLastSlash)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/usr/bin/tolvex", "/usr/bin/"},
+        {"/srv/share/", "/srv/share/"},
+        {"/srv/share", "/srv/"},
+        {"/tolvex", "/"},
+        {"/", "/"},
+        {"relative/file.txt", "relative/"},
+        {"file.txt", ""},
+        {"", ""},
+        {"/a b/c:d\\e.txt", "/a b/"},
+        {"/srv//share//x", "/srv//share//"},
+        {"/home/\xc3\xa5sa/x", "/home/\xc3\xa5sa/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderOfPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.folder))
+            << '[' << c.path << ']';
+    }
 }
 
 TEST(ComputerName, TheFirstLabelOfTheHostNameAtMostFifteenCharacters)

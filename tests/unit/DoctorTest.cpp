@@ -2,6 +2,8 @@
 #include "cli/Doctor.h"
 #include "cli/DoctorProbes.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -22,7 +24,7 @@ DoctorFacts healthy()
     DoctorFacts facts;
     facts.computerName = QStringLiteral("alpha");
     facts.settings = {QStringLiteral("/etc/tolvex/tolvex.ini"), SettingsFact::State::Readable,
-                      QStringLiteral("ann"), QStringLiteral("8080")};
+                      QStringLiteral("ann"), QStringLiteral("8080"), QStringLiteral("ann")};
     facts.interfaces = {
         {QStringLiteral("lo"), QStringLiteral("127.0.0.1"), 8, QString(), true, true, false},
         {QStringLiteral("eth0"), QStringLiteral("10.213.0.1"), 24, QStringLiteral("10.213.0.255"),
@@ -124,20 +126,40 @@ INSTANTIATE_TEST_SUITE_P(Names, Verdicts, ::testing::Values(
     VerdictCase{"the nickname of the settings", [](F&) {}, check::Nickname, Verdict::Ok,
                 S{"\"ann\"", "/etc/tolvex/tolvex.ini"}},
     VerdictCase{"no settings file: the computer name",
-                [](F& f) { f.settings.state = SettingsFact::State::Missing; f.settings.nickname = "alpha"; },
+                [](F& f) { f.settings.state = SettingsFact::State::Missing; f.settings.nickname = "alpha"; f.settings.storedNickname.reset(); },
                 check::Nickname, Verdict::Ok, S{"\"alpha\"", "the computer name", "no settings file"}},
+    VerdictCase{"no nickname in the settings: the computer name",
+                [](F& f) { f.settings.nickname = "alpha"; f.settings.storedNickname.reset(); },
+                check::Nickname, Verdict::Ok, S{"\"alpha\"", "the computer name", "names none"}},
+    VerdictCase{"blanks become underscores",
+                [](F& f) { f.settings.nickname = "ann_lee"; f.settings.storedNickname = "ann lee"; },
+                check::Nickname, Verdict::Ok, S{"\"ann_lee\""}},
     VerdictCase{"an unreadable settings file",
                 [](F& f) { f.settings.state = SettingsFact::State::Unreadable; f.settings.nickname = "alpha"; },
                 check::Nickname, Verdict::Problem, S{"cannot be read", "\"alpha\""}, S{"chmod 0666 /etc/tolvex/tolvex.ini"}},
-    VerdictCase{"an empty nickname", [](F& f) { f.settings.nickname.clear(); }, check::Nickname,
-                Verdict::Problem, S{"empty"}},
-    VerdictCase{"a nickname with a colon", [](F& f) { f.settings.nickname = "a:b"; }, check::Nickname,
-                Verdict::Problem, S{"\"a:b\"", "':'"}},
-    VerdictCase{"a nickname with a plus", [](F& f) { f.settings.nickname = "a+b"; }, check::Nickname,
-                Verdict::Problem, S{"'+'"}},
+    VerdictCase{"an empty nickname", [](F& f) { f.settings.nickname.clear(); f.settings.storedNickname = ""; },
+                check::Nickname, Verdict::Problem, S{"empty"}},
+    VerdictCase{"an empty computer name and no nickname",
+                [](F& f) { f.settings.nickname.clear(); f.settings.storedNickname.reset(); },
+                check::Nickname, Verdict::Problem, S{"empty", "the computer name"}},
+    VerdictCase{"a nickname with a colon: the computer name instead",
+                [](F& f) { f.settings.nickname = "alpha"; f.settings.storedNickname = "a:b"; },
+                check::Nickname, Verdict::Problem, S{"\"a:b\"", "':'", "the computer name \"alpha\" instead"},
+                S{"without ':' and '+'"}},
+    VerdictCase{"a nickname with a plus: the computer name instead",
+                [](F& f) { f.settings.nickname = "alpha"; f.settings.storedNickname = "a+b"; },
+                check::Nickname, Verdict::Problem, S{"\"a+b\"", "'+'", "the computer name \"alpha\" instead"}},
+    VerdictCase{"a nickname too long to announce: the computer name instead",
+                [](F& f) { f.settings.nickname = "alpha"; f.settings.storedNickname = QString(65499, u'x'); },
+                check::Nickname, Verdict::Problem, S{"longer than 65498 bytes", "the computer name \"alpha\" instead"},
+                S{"a shorter nickname"}},
+    VerdictCase{"the longest nickname that can be announced",
+                [](F& f) { f.settings.nickname = f.settings.storedNickname.emplace(65498, u'x'); },
+                check::Nickname, Verdict::Ok, S{"/etc/tolvex/tolvex.ini"}},
     VerdictCase{"a nickname with a line break is shown on one line",
-                [](F& f) { f.settings.nickname = "a\nb"; }, check::Nickname, Verdict::Ok, S{"\"a\\nb\""}}
-));
+                [](F& f) { f.settings.nickname = "a\nb"; f.settings.storedNickname = "a\nb"; }, check::Nickname,
+                Verdict::Ok, S{"\"a\\nb\""}}
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Network, Verdicts, ::testing::Values(
     VerdictCase{"one network card", [](F&) {}, check::Interfaces, Verdict::Ok,
@@ -167,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Network, Verdicts, ::testing::Values(
     VerdictCase{"the routing table cannot be asked",
                 [](F& f) { f.broadcastRoute = {BroadcastRouteFact::State::Unreadable, "", "", "Permission denied"}; },
                 check::BroadcastRoute, Verdict::Unknown, S{"Permission denied"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Port, Verdicts, ::testing::Values(
     VerdictCase{"the port is free", [](F&) {}, check::UdpPort, Verdict::Ok, S{"UDP port 16667 is free"}},
@@ -184,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Port, Verdicts, ::testing::Values(
     VerdictCase{"the port cannot be bound for another reason",
                 [](F& f) { f.udpPort = {PortFact::State::Failed, "Cannot assign", {}}; f.probe = {}; },
                 check::UdpPort, Verdict::Problem, S{"Cannot assign"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Probe, Verdicts, ::testing::Values(
     VerdictCase{"the own probe came back", [](F&) {}, check::OwnBroadcast, Verdict::Ok, S{"came back"}},
@@ -210,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Probe, Verdicts, ::testing::Values(
     VerdictCase{"no answers without a probe",
                 [](F& f) { f.udpPort = {PortFact::State::InUse, "", {}}; f.probe = {}; },
                 check::Answers, Verdict::Unknown, S{"not checked"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(Firewall, Verdicts, ::testing::Values(
     VerdictCase{"nothing drops the port", [](F&) {}, check::Firewall, Verdict::Ok,
@@ -268,12 +290,14 @@ INSTANTIATE_TEST_SUITE_P(Firewall, Verdicts, ::testing::Values(
     VerdictCase{"no firewall tool installed",
                 [](F& f) { f.firewall.nftJson = {}; }, check::Firewall, Verdict::Unknown,
                 S{"neither nft nor iptables-save"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 
 INSTANTIATE_TEST_SUITE_P(WebShare, Verdicts, ::testing::Values(
     VerdictCase{"a usable port", [](F&) {}, check::WebPort, Verdict::Ok, S{"TCP port 8080 can be listened on"}},
-    VerdictCase{"no port in the settings", [](F& f) { f.settings.webPort.clear(); }, check::WebPort,
+    VerdictCase{"no port in the settings", [](F& f) { f.settings.webPort.reset(); }, check::WebPort,
                 Verdict::Ok, S{"nothing to check"}},
+    VerdictCase{"an empty port in the settings", [](F& f) { f.settings.webPort = ""; }, check::WebPort,
+                Verdict::Problem, S{"\"\" is not a port number"}},
     VerdictCase{"a port below 1024",
                 [](F& f) { f.settings.webPort = "80"; f.webPort.bind = {PortFact::State::Denied, "Permission denied", {}}; },
                 check::WebPort, Verdict::Problem, S{"TCP port 80 is below 1024", "only root"}, S{"8080"}},
@@ -283,18 +307,21 @@ INSTANTIATE_TEST_SUITE_P(WebShare, Verdicts, ::testing::Values(
                 [](F& f) { f.settings.webPort = "80"; f.webPort.unprivilegedPortStart = 0; },
                 check::WebPort, Verdict::Ok, S{"TCP port 80 can be listened on"}},
     VerdictCase{"not a port number", [](F& f) { f.settings.webPort = "eighty"; }, check::WebPort,
-                Verdict::Problem, S{"\"eighty\"", "no port number"}},
+                Verdict::Problem, S{"\"eighty\" is not a port number (a whole number from 1 to 65535, such as 8080)"}},
     VerdictCase{"port 0", [](F& f) { f.settings.webPort = "0"; }, check::WebPort, Verdict::Problem,
-                S{"no port number"}},
+                S{"\"0\" is not a port number"}},
     VerdictCase{"a port too large", [](F& f) { f.settings.webPort = "65536"; }, check::WebPort,
-                Verdict::Problem, S{"no port number"}},
+                Verdict::Problem, S{"is not a port number"}},
+    VerdictCase{"a port with blanks around it, which the web server refuses",
+                [](F& f) { f.settings.webPort = " 8080 "; }, check::WebPort, Verdict::Problem,
+                S{"\" 8080 \" is not a port number"}},
     VerdictCase{"in use by another program",
                 [](F& f) { f.webPort.bind = {PortFact::State::InUse, "", {{77, "nginx"}}}; }, check::WebPort,
                 Verdict::Problem, S{"in use by another program: nginx (pid 77)"}},
     VerdictCase{"in use by Tolvex's own web share",
                 [](F& f) { f.webPort.bind = {PortFact::State::InUse, "", {{5, "tolvex"}}}; }, check::WebPort,
                 Verdict::Ok, S{"in use by Tolvex: tolvex (pid 5)"}}
-));
+), tolvex::test::NamedBy<&VerdictCase::description>());
 // clang-format on
 
 TEST(DoctorReport, ListsEveryCheckInOrder)
@@ -369,18 +396,6 @@ TEST(DoctorReport, GivesScriptsOneJsonObject)
     const QJsonObject web = checks[8].toObject();
     EXPECT_EQ(web.value(u"verdict").toString(), u"problem");
     EXPECT_FALSE(web.value(u"hint").toString().isEmpty());
-}
-
-TEST(DoctorReport, ReadsTheWebPortLikeAUser)
-{
-    EXPECT_EQ(webPortNumber(QStringLiteral("8080")), 8080);
-    EXPECT_EQ(webPortNumber(QStringLiteral(" 80 ")), 80);
-    EXPECT_EQ(webPortNumber(QStringLiteral("65535")), 65535);
-    EXPECT_EQ(webPortNumber(QStringLiteral("65536")), std::nullopt);
-    EXPECT_EQ(webPortNumber(QStringLiteral("0")), std::nullopt);
-    EXPECT_EQ(webPortNumber(QStringLiteral("+80")), std::nullopt);
-    EXPECT_EQ(webPortNumber(QStringLiteral("8o")), std::nullopt);
-    EXPECT_EQ(webPortNumber(QString()), std::nullopt);
 }
 
 } // namespace

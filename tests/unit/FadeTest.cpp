@@ -2,6 +2,7 @@
 #include "FakeSystemVersion.h"
 #include "QtPrinters.h"
 #include "RecordingWindows.h"
+#include "TestNames.h"
 #include "VirtualClock.h"
 
 #include "gui/lumtrans.h"
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FadeCase{"conversation, board, options cancel", Fade::Out, 255, 0, 10,
                              steps(244, 4, -10) + std::vector<int>{250}},
                     FadeCase{"options ok", Fade::Out, 255, 1, 10,
-                             steps(244, 4, -10) + std::vector<int>{250}}));
+                             steps(244, 4, -10) + std::vector<int>{250}}),
+    tolvex::test::NamedBy<&FadeCase::what>());
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, FadeSequences,
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         FadeCase{"in with one big step", Fade::In, 255, 0, 255, {255}},
         FadeCase{"out below 0 wraps", Fade::Out, 100, 50, 200, {156}},
         FadeCase{"a step of 0 never moves, so nothing is done", Fade::In, 255, 120, 0, {}},
-        FadeCase{"nor out", Fade::Out, 255, 0, 0, {}}));
+        FadeCase{"nor out", Fade::Out, 255, 0, 0, {}}),
+    tolvex::test::NamedBy<&FadeCase::what>());
 
 TEST_F(Fades, AFadeOutNestedInAFadeInRunsWholeThenTheFadeInGoesOn)
 {
@@ -194,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"mark at the top of the signed range", {0x7FFFFFFE, 0x7FFFFFFF, 0x80000000}, 2},
         WaitCase{"mark past it: the first reading ends the wait", {0x7FFFFFFF, 0x7FFFFFFF}, 1},
         WaitCase{"mark in the upper half ends at once", {0xFFFFFFF0, 0xFFFFFFF0}, 1},
-        WaitCase{"mark wrapped to 0", {0xFFFFFFFF, 0, 1}, 2}));
+        WaitCase{"mark wrapped to 0", {0xFFFFFFFF, 0, 1}, 2}),
+    tolvex::test::NamedBy<&WaitCase::what>());
 
 TEST_F(Fades, TheTranslucencyTestIsMadeAnewAtEverySetAlpha)
 {

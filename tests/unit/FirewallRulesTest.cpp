@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/FirewallRules.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NftInput, ::testing::Values(
             {InputAccepts, baseChain("other", "input", "accept", "ip", "other"),
              rule("other", 2, {portIs("16667"), Drop}, "ip", "other")},
             Outcome::Kind::Dropped, "ip other other"}
-));
+), tolvex::test::NamedBy<&NftCase::description>());
 // clang-format on
 
 TEST(NftRules, ShowsTheRuleAsTheListingWritesIt)
@@ -326,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IptablesSave, ::testing::Values(
                  Outcome::Kind::Passes, Outcome::Kind::Dropped, ""},
     IptablesCase{"nat leaves datagrams alone", "*nat\n:PREROUTING DROP [0:0]\nCOMMIT\n",
                  Outcome::Kind::Passes, Outcome::Kind::Passes, ""}
-));
+), tolvex::test::NamedBy<&IptablesCase::description>());
 // clang-format on
 
 TEST(IptablesSave, NamesTheChainAndTable)

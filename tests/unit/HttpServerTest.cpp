@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EventLoop.h"
+#include "FreePort.h"
 #include "QtPrinters.h"
 #include "TempFiles.h"
 
@@ -125,7 +126,7 @@ protected:
         put(QStringLiteral("outside/secret"), "secret");
         m_server = std::make_unique<THttpServer>();
         m_server->SetAddr(QStringLiteral("127.0.0.1"));
-        m_server->SetPort(QStringLiteral("0"));
+        m_server->SetPort(test::freeTcpPort());
         m_server->SetDocDir(folder(QStringLiteral("one")));
         m_log.attach(*m_server);
     }
@@ -377,6 +378,9 @@ TEST_F(HttpServerTest, WhatCannotBeListenedOnIsRefusedInPlainWords)
                           Case{"127.0.0.1", "65536", "is not a port number"},
                           Case{"127.0.0.1", "", "is not a port number"},
                           Case{"127.0.0.1", "-1", "is not a port number"},
+                          Case{"127.0.0.1", "0", "is not a port number"},
+                          Case{"127.0.0.1", " 8080", "is not a port number"},
+                          Case{"127.0.0.1", "+8080", "is not a port number"},
                           Case{"localhost", "8080", "is not a valid IPv4 address"},
                           Case{"127.0.0.256", "8080", "is not a valid IPv4 address"},
                           Case{"::1", "8080", "is not a valid IPv4 address"},

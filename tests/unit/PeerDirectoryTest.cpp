@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
+#include "TestNames.h"
 
 #include "core/PeerDirectory.h"
 
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirectoryRules, ::testing::Values(
     DirectoryCase{"a rename that changes only the letter case", {"join://ann:0", "nick://ann:ANN", "join://Ann:1", "quit://ANN"}, {"ANN=0"}},
     DirectoryCase{"an index keeps up with renames of unread items", {"join://ann:0", "unread://ann", "nick://ann:Anna", "quit://Anna", "join://anna:0"}, {"Anna=3"}},
     DirectoryCase{"sorted ignoring letter case", {"join://Zoe:0", "join://bob:0", "join://Al, the 2nd:0", "join://carl:0"}, {"Al, the 2nd=1", "bob=1", "carl=1", "Zoe=1"}}
-));
+), tolvex::test::NamedBy<&DirectoryCase::what>());
 // clang-format on
 
 TEST(PeerDirectory, AQuitWalksInListOrderAndStopsAtTheFirstUnreadItem)

@@ -3,6 +3,7 @@
 #include "FakeHostInfo.h"
 #include "LoopbackHub.h"
 #include "ScriptedDialogs.h"
+#include "TestNames.h"
 #include "Traffic.h"
 #include "VirtualClock.h"
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Answers, ::testing::Values(
     AnswerCase{"a web share: its address", serving, {"http://bob:alpha"}, {"https://alpha+bob:http://10.213.0.1:8080/"}},
     AnswerCase{"a web request compares exactly", serving, {"http://bob:Alpha", "http://bob:eve"}, {}},
     AnswerCase{"others' presence is not answered", away, {"join://bob:0", "quit://bob", "public://bob:hi", "away://bob+alpha:busy", "hello"}, {}}
-));
+), tolvex::test::NamedBy<&AnswerCase::what>());
 // clang-format on
 
 TEST(Session, OnlineAndAwayGoOutAsJoinsAndQuitsAndAreAnnounced)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtPrinters.h"
 #include "TempFiles.h"
+#include "TestNames.h"
 
 #include "web/SharePage.h"
 
@@ -207,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {fileLine("#7777BB", "sparse", "sparse", Largest / 1024),
                   fileLine("#555588", "sparser", "sparser", Largest / 1024)},
                  2,
-                 Largest / 1024}));
+                 Largest / 1024}),
+    tolvex::test::NamedBy<&PageCase::what>());
 
 TEST(SharePage, TimeOutsideLatin1IsWrittenAsReferences)
 {

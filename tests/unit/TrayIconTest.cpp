@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeTrayShell.h"
 #include "QtPrinters.h"
+#include "TestNames.h"
 
 #include "gui/PopupMenu.h"
 #include "gui/TrayIcon.h"
@@ -9,6 +10,7 @@
 
 #include <QPixmap>
 
+#include <map>
 #include <memory>
 
 using namespace tolvex;
@@ -116,6 +118,34 @@ struct DispatchCase {
     QStringList events;
 };
 
+/// The message by its name, then the keys held.
+std::string dispatchCaseName(const DispatchCase& tested)
+{
+    static const std::map<int, const char*> names{
+        {TrayShell::MouseMove, "MouseMove"},
+        {TrayShell::LeftButtonDown, "LeftButtonDown"},
+        {TrayShell::LeftButtonUp, "LeftButtonUp"},
+        {TrayShell::LeftButtonDoubleClick, "LeftButtonDoubleClick"},
+        {TrayShell::RightButtonDown, "RightButtonDown"},
+        {TrayShell::RightButtonUp, "RightButtonUp"},
+        {TrayShell::RightButtonDoubleClick, "RightButtonDoubleClick"},
+        {TrayShell::MiddleButtonDown, "MiddleButtonDown"},
+        {TrayShell::MiddleButtonUp, "MiddleButtonUp"},
+        {TrayShell::MiddleButtonDoubleClick, "MiddleButtonDoubleClick"},
+    };
+    const auto known = names.find(tested.message);
+    std::string name = known != names.end()
+                           ? known->second
+                           : "unknown_0x" + QByteArray::number(tested.message, 16).toStdString();
+    if (tested.keys & Qt::ShiftModifier)
+        name += "_shift";
+    if (tested.keys & Qt::ControlModifier)
+        name += "_ctrl";
+    if (tested.keys & Qt::AltModifier)
+        name += "_alt";
+    return name;
+}
+
 class Dispatch : public TrayIcon, public testing::WithParamInterface<DispatchCase> {};
 
 } // namespace
@@ -147,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DispatchCase{0x207, Qt::AltModifier, {"down middle [alt+middle] 600,10"}},
                     DispatchCase{0x208, {}, {"up middle [middle] 600,10"}},
                     DispatchCase{0x209, {}, {"dblclick"}}, DispatchCase{0x000, {}, {}},
-                    DispatchCase{0x20A, {}, {}}, DispatchCase{0x800, {}, {}}));
+                    DispatchCase{0x20A, {}, {}}, DispatchCase{0x800, {}, {}}),
+    tolvex::test::NamedWith(dispatchCaseName));
 
 TEST_F(TrayIcon, ClickPendingMakesOneClickOfAPressAndItsRelease)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeSystemVersion.h"
+#include "TestNames.h"
 
 #include "gui/lumtrans.h"
 #include "platform/desktop/WindowSystemVersion.h"
@@ -17,6 +18,12 @@ struct VersionCase {
     const char* name;
     bool translucent;
 };
+
+std::string versionCaseName(const VersionCase& tested)
+{
+    using tolvex::test::testNameOf;
+    return "platform_" + testNameOf(tested.platform) + "_major_" + testNameOf(tested.major);
+}
 
 class VersionName : public ::testing::TestWithParam<VersionCase> {};
 
@@ -39,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Translucency, VersionName,
                                            VersionCase{2, 15, "Windows NT 15", false},
                                            VersionCase{3, 5, " 5", false},
                                            VersionCase{-1, 0, " 0", false},
-                                           VersionCase{2, -5, "Windows NT -5", false}));
+                                           VersionCase{2, -5, "Windows NT -5", false}),
+                         tolvex::test::NamedWith(versionCaseName));
 
 TEST(Translucency, NoVersionRecordMeansNoTranslucency)
 {

@@ -3,6 +3,7 @@
 #include "FakeHostInfo.h"
 #include "LoopbackHub.h"
 #include "ScriptedDialogs.h"
+#include "TestNames.h"
 #include "VirtualClock.h"
 
 #include "core/WebExchange.h"
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Requests, ::testing::Values(
     RequestCase{"in time across the wrap of the tick counter", {ask("ann", 0xFFFFFF00u), reply("ann", 0x100, true)}},
     RequestCase{"too late across the wrap", {ask("ann", 0xFFFFFF00u), reply("ann", Wait + 0x100, false)}},
     RequestCase{"a late reply does not take a newer request's place", {ask("ann", 10), ask("ann", 10 + Wait), reply("ann", 20 + Wait, true), reply("ann", 30 + Wait, false)}}
-));
+), tolvex::test::NamedBy<&RequestCase::description>());
 // clang-format on
 
 TEST(Requests, KeepAtMostTheirLimitDroppingTheOldest)
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Addresses, ::testing::Values(
     AddressCase{"file:///etc/passwd", std::nullopt},
     AddressCase{"javascript:alert(1)", std::nullopt},
     AddressCase{"", std::nullopt}
-));
+), tolvex::test::NamedBy<&AddressCase::address>());
 // clang-format on
 
 // --- which address a copy tells ---------------------------------------------------

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messaging/WireFormat.h"
+#include "common/NicknameCheck.h"
+#include "common/TextCodec.h"
 #include "messaging/dunmarl.h"
+
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(CuttingRules, ParseTable, ::testing::Values(
     ParseCase{"searchres://ann+bob:10.0.0.7@a:b@c.txt:12", Kind::SearchResult, {"ann", "bob", "10.0.0.7", "a:b@c.txt", "12"}},
     ParseCase{"searchres://ann+bob:10.0.0.7@file", Kind::SearchResult, {"ann", "bob", "10.0.0.7", "file", ""}},
     ParseCase{"searchres://ann+bob:file:12", Kind::SearchResult, {"ann", "bob", "", "file", "12"}}
-));
+), tolvex::test::NamedBy<&ParseCase::clearText>());
 // clang-format on
 
 TEST(Parse, DropsTextsOfNoKind)
@@ -142,6 +146,23 @@ TEST(Compose, ClearTextsOfEverySendOperation)
     EXPECT_EQ(wire::askWebText("ann", "bob"), "http://ann:bob");
     EXPECT_EQ(wire::webAddressText("bob", "ann", "http://10.0.0.7:80/"),
               "https://bob+ann:http://10.0.0.7:80/");
+}
+
+TEST(Compose, TheLongestNicknameACopyMayTakeStillFitsItsJoinInOneDatagram)
+{
+    // Any letter, even one that takes three bytes: the limit counts bytes.
+    for (const QString& unit : {QStringLiteral("x"), QStringLiteral("\u20AC")}) {
+        const qsizetype units = MaxNicknameBytes / encodeText(unit).size();
+        QString longest = unit.repeated(units);
+        while (encodeText(longest).size() < MaxNicknameBytes)
+            longest += u'x';
+        ASSERT_TRUE(checkNickname(longest).accepted());
+        EXPECT_EQ(wire::toDatagram(wire::joinText(longest, 1)).size(), wire::MaxDatagramSize);
+
+        const QString longer = longest + u'x';
+        ASSERT_FALSE(checkNickname(longer).accepted());
+        EXPECT_GT(wire::toDatagram(wire::joinText(longer, 1)).size(), wire::MaxDatagramSize);
+    }
 }
 
 TEST(Compose, EveryComposedTextParsesBackToItsFields)
