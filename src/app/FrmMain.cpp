@@ -481,9 +481,11 @@ void TFrmMain::showEvent(QShowEvent* event)
 
 void TFrmMain::setVisible(bool visible)
 {
+    if (visible)
+        m_dock.placeBeforeShowing();
     QMainWindow::setVisible(visible);
-    // Docked once it is on the screen: placing it earlier would be undone by
-    // the showing itself.
+    // And docked again once it is on the screen: the showing itself may undo
+    // a place given earlier, and the frame is known only now.
     if (visible)
         applyPlacement();
 }

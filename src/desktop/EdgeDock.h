@@ -5,8 +5,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QScreen;
 class QWidget;
@@ -40,6 +42,11 @@ public:
     /// its edge; a hidden one as if it had no frame.
     void place();
 
+    /// Moves a hidden docked window to where it will stand at its edge, for a
+    /// window manager that takes a window's place only when the window first
+    /// appears and ignores its moves after that (Weston's, for XWayland).
+    void placeBeforeShowing();
+
     /// Called whenever the window moved: places a docked window again when
     /// its frame changed since it was placed, or when it was moved away from
     /// its edge (dragged by its title bar): a docked window stays docked.
@@ -55,6 +62,10 @@ public:
     QScreen* screen() const;
 
 private:
+    bool placeable() const;
+    /// The size and the frame's place that put the window at its edge.
+    std::pair<QSize, QPoint> placeAtEdge(const QMargins& frame) const;
+
     QWidget& m_window;
     Edge m_edge = Edge::None;
     std::function<void(const QSize&)> m_resize;
@@ -63,6 +74,7 @@ private:
     QPoint m_placedAt;
     QSize m_placedSize;
     int m_putBacksInARow = 0;
+    QTimer m_lookAgain;
 };
 
 } // namespace tolvex
