@@ -3,9 +3,10 @@
 #
 # Runs a program in a Wayland session of its own: weston on its headless
 # backend, with XWayland, as Debian ships them. Everything is private to the
-# run: a network namespace (the program under test may broadcast), /tmp (the X
-# sockets and locks), XDG_RUNTIME_DIR (the Wayland socket), HOME, and an empty
-# /etc/tolvex. Weston's screenshot protocol is on.
+# run: a network namespace (the program under test may broadcast; XWayland's
+# abstract socket too), /tmp/.X11-unix (XWayland's socket), XDG_RUNTIME_DIR
+# (the Wayland socket), HOME, and an empty /etc/tolvex. Weston's screenshot
+# protocol is on.
 #
 # The program finds WAYLAND_DISPLAY and DISPLAY (XWayland) set, the screen's
 # size in WESTON_SCREEN ("1024x768"), and QT_QPA_PLATFORM unset, unless
@@ -41,11 +42,14 @@ if [ "${1:-}" = --platform ]; then
 fi
 
 ip link set lo up 2>/dev/null
-mount -t tmpfs -o mode=1777 weston-test-tmp /tmp || {
-    echo "FAIL: cannot mount a /tmp of its own" >&2
+# X servers make the folder when it is missing, as here; the one seen here is
+# the run's own. (The display's lock file stays in the machine's /tmp, where
+# it keeps other X servers off the number.)
+[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 weston-test-sockets /tmp/.X11-unix || {
+    echo "FAIL: cannot mount a /tmp/.X11-unix of its own" >&2
     exit 1
 }
-mkdir -m 1777 /tmp/.X11-unix
 # The desktop program reads the machine's settings file: here it finds none.
 if [ -d /etc/tolvex ]; then
     mount -t tmpfs -o mode=0755 weston-test-settings /etc/tolvex || exit 1
@@ -62,6 +66,7 @@ cleanup() {
         kill "$weston" 2>/dev/null
         wait "$weston" 2>/dev/null
     fi
+    rm -rf "$work"
 }
 trap cleanup EXIT
 

@@ -106,8 +106,10 @@ else
 fi
 
 echo "-- a display that refuses the program: one line, status 1"
-cookie=$(mcookie)
-xauth -f "$work/server-authority" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
+# (Every tool with a time limit: a test that hangs says nothing of why.)
+cookie=$(timeout 10 mcookie)
+timeout 10 xauth -f "$work/server-authority" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null ||
+    fail "xauth cannot write the server's authority"
 Xvfb -displayfd 3 -nolisten tcp -auth "$work/server-authority" 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
 xvfb=$!
@@ -120,12 +122,13 @@ if ! grep -q '^[0-9]' "$work/display"; then
     fail "Xvfb did not start"
 else
     refusing=:$(head -n1 "$work/display")
-    xauth -f "$work/client-authority" add "$refusing" MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
+    timeout 10 xauth -f "$work/client-authority" add "$refusing" MIT-MAGIC-COOKIE-1 "$cookie" \
+        2>/dev/null || fail "xauth cannot write the client's authority"
     touch "$work/no-authority"
     # The display works for a client with the cookie and refuses one without.
-    XAUTHORITY=$work/client-authority xdpyinfo -display "$refusing" >/dev/null 2>&1 ||
+    XAUTHORITY=$work/client-authority timeout 20 xdpyinfo -display "$refusing" >/dev/null 2>&1 ||
         fail "the display $refusing refuses a client with its cookie"
-    if XAUTHORITY=$work/no-authority xdpyinfo -display "$refusing" >/dev/null 2>&1; then
+    if XAUTHORITY=$work/no-authority timeout 20 xdpyinfo -display "$refusing" >/dev/null 2>&1; then
         fail "the display $refusing lets in a client without its cookie"
     fi
     # With the server's reason, which the X library would print on a line of
