@@ -34,8 +34,21 @@ Messages are scrambled, not encrypted, and nicknames are not checked: use
 Tolvex only on a network you trust.]=])
 # The libraries the binaries need, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# doctor reads the firewall rules with nft or iptables-save when they are there.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nftables")
+# The desktop program opens its windows through Qt's X11 platform, XWayland's
+# included, since it places them itself. That plugin is no library the program
+# links: where the package that holds it is not libqt6gui6 (linked anyway; it
+# holds the plugin in Debian 12), it is named here.
+set(tolvex_xcb_plugin "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so")
+execute_process(COMMAND dpkg-query -S "${tolvex_xcb_plugin}" OUTPUT_VARIABLE tolvex_xcb_owner
+                ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "[:,].*" "" tolvex_xcb_owner "${tolvex_xcb_owner}")
+if(tolvex_xcb_owner AND NOT tolvex_xcb_owner STREQUAL "libqt6gui6")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tolvex_xcb_owner}")
+endif()
+# doctor reads the firewall rules with nft or iptables-save when they are
+# there; in a Wayland session without XWayland the program needs Qt's Wayland
+# platform.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nftables, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     "${CMAKE_BINARY_DIR}/debian/postinst;${CMAKE_BINARY_DIR}/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

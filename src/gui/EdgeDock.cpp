@@ -1,16 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EdgeDock.h"
 
+#include "platform/desktop/WindowFrame.h"
+#include "platform/desktop/WindowPlacement.h"
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
+
 namespace tolvex {
+
+namespace {
+
+// A window manager frames a window in its own time and does not always tell
+// the window (Weston's for XWayland does not): the frame is looked at again
+// this long after each placing.
+constexpr std::chrono::milliseconds LookAgainAfter{300};
+
+} // namespace
 
 EdgeDock::EdgeDock(QWidget& window)
     : m_window(window), m_resize([&window](const QSize& size) { window.resize(size); })
 {
+    window.installEventFilter(this);
+    m_lookAgain.setSingleShot(true);
+    m_lookAgain.setInterval(LookAgainAfter);
+    QObject::connect(&m_lookAgain, &QTimer::timeout, &window, [this] {
+        if (m_window.isVisible())
+            followFrame();
+    });
+}
+
+bool EdgeDock::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's own handlers have not run yet; nothing here needs them.
+    if (watched == &m_window && event->type() == QEvent::Move) {
+        if (m_beforeFollowing)
+            m_beforeFollowing();
+        if (m_window.isVisible())
+            followFrame();
+    }
+    return false;
 }
 
 QScreen* EdgeDock::screen() const
@@ -27,7 +61,13 @@ QMargins EdgeDock::frame() const
     const QWindow* window = m_window.windowHandle();
     if (!m_window.isVisible() || !window || (m_window.windowFlags() & Qt::FramelessWindowHint))
         return {};
-    return window->frameMargins();
+    const QMargins frame = window->frameMargins();
+    if (frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0)
+        return frame;
+    // Qt read the frame while the window manager was changing it (a side less
+    // than nothing) and keeps that until the window moves again, which may
+    // not happen: the window system knows better.
+    return frameFromWindowSystem(*window).value_or(QMargins());
 }
 
 namespace {
@@ -43,33 +83,41 @@ constexpr int MaxPutBacksInARow = 3;
 
 } // namespace
 
-void EdgeDock::place()
+bool EdgeDock::placeable() const
 {
-    if (!docked() || (m_window.windowState() & LeftAlone))
-        return;
-    const QRect area = screen()->availableGeometry();
-    m_placedFrame = frame();
-    const int frameWidth = m_placedFrame.left() + m_placedFrame.right();
-    const int frameHeight = m_placedFrame.top() + m_placedFrame.bottom();
+    // Where the program cannot move a window, it does not size it to an edge
+    // either: it would only stand tall somewhere in the middle.
+    return docked() && programPlacesWindows() && !(m_window.windowState() & LeftAlone);
+}
 
+std::pair<QSize, QPoint> EdgeDock::placeAtEdge(const QMargins& frame) const
+{
+    const QRect area = screen()->availableGeometry();
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
     QSize size = m_window.size();
-    QPoint place;
     switch (m_edge) {
     case Edge::Right:
         size.setHeight(area.height() - frameHeight);
-        place = QPoint(area.right() + 1 - (size.width() + frameWidth), area.top());
-        break;
+        return {size, QPoint(area.right() + 1 - (size.width() + frameWidth), area.top())};
     case Edge::Top:
         size.setWidth(area.width() - frameWidth);
-        place = area.topLeft();
-        break;
+        return {size, area.topLeft()};
     case Edge::Bottom:
         size.setWidth(area.width() - frameWidth);
-        place = QPoint(area.left(), area.bottom() + 1 - (size.height() + frameHeight));
-        break;
+        return {size, QPoint(area.left(), area.bottom() + 1 - (size.height() + frameHeight))};
     case Edge::None:
-        return;
+        break;
     }
+    return {size, m_window.pos()};
+}
+
+void EdgeDock::place()
+{
+    if (!placeable())
+        return;
+    m_placedFrame = frame();
+    const auto [size, place] = placeAtEdge(m_placedFrame);
     m_resize(size);
     m_placedAt = place;
     m_placedSize = size;
@@ -77,13 +125,24 @@ void EdgeDock::place()
     // manager that has not framed the window yet puts its frame there, not
     // the inside with the frame beyond the screen.
     m_window.move(place);
-    if (QWindow* window = m_window.windowHandle(); window && m_window.isVisible())
+    if (QWindow* window = m_window.windowHandle(); window && m_window.isVisible()) {
         window->setFramePosition(place);
+        m_lookAgain.start();
+    }
+}
+
+void EdgeDock::placeBeforeShowing()
+{
+    if (!placeable() || m_window.isVisible())
+        return;
+    // Only moved: the size changes once the window is shown, and that change
+    // is what makes such a window manager tell the window about its frame.
+    m_window.move(placeAtEdge({}).second);
 }
 
 void EdgeDock::followFrame()
 {
-    if (!docked() || (m_window.windowState() & LeftAlone))
+    if (!docked() || !programPlacesWindows() || (m_window.windowState() & LeftAlone))
         return;
     const bool frameChanged = frame() != m_placedFrame;
     const bool movedAway = m_window.frameGeometry().topLeft() != m_placedAt;

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QMargins>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QScreen;
 class QWidget;
@@ -21,10 +24,12 @@ namespace tolvex {
 /// A window manager frames a window in its own time, after it is shown, and
 /// may change the frame later; the window is placed again whenever the frame
 /// it was placed with is no longer the one around it.
-class EdgeDock {
+class EdgeDock : public QObject {
 public:
     enum class Edge { None, Top, Bottom, Right };
 
+    /// Watches the window's moves: whenever it moved while shown, the frame is
+    /// followed (see followFrame).
     explicit EdgeDock(QWidget& window);
 
     Edge edge() const { return m_edge; }
@@ -36,9 +41,18 @@ public:
     /// A window with size limits lifts and sets them here.
     void setResizer(std::function<void(const QSize&)> resizer) { m_resize = std::move(resizer); }
 
+    /// What the window does on each of its moves before the frame is followed
+    /// (a window whose size follows its frame adjusts it here).
+    void setBeforeFollowing(std::function<void()> before) { m_beforeFollowing = std::move(before); }
+
     /// Places a docked window that is neither maximised nor minimised against
     /// its edge; a hidden one as if it had no frame.
     void place();
+
+    /// Moves a hidden docked window to where it will stand at its edge, for a
+    /// window manager that takes a window's place only when the window first
+    /// appears and ignores its moves after that (Weston's, for XWayland).
+    void placeBeforeShowing();
 
     /// Called whenever the window moved: places a docked window again when
     /// its frame changed since it was placed, or when it was moved away from
@@ -54,15 +68,24 @@ public:
     /// The screen the window is on.
     QScreen* screen() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool placeable() const;
+    /// The size and the frame's place that put the window at its edge.
+    std::pair<QSize, QPoint> placeAtEdge(const QMargins& frame) const;
+
     QWidget& m_window;
     Edge m_edge = Edge::None;
     std::function<void(const QSize&)> m_resize;
+    std::function<void()> m_beforeFollowing;
     /// The frame around the window when it was last placed, and where.
     QMargins m_placedFrame;
     QPoint m_placedAt;
     QSize m_placedSize;
     int m_putBacksInARow = 0;
+    QTimer m_lookAgain;
 };
 
 } // namespace tolvex

@@ -436,16 +436,9 @@ void TFrmMain::setStayOnTop(bool onTop)
 void TFrmMain::applyPlacement()
 {
     // A window manager frames the window only once it is shown; it is placed
-    // again once the frame is known (see moveEvent).
+    // again once the frame is known (the dock follows its moves).
     if (isVisible())
         m_dock.place();
-}
-
-void TFrmMain::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    if (isVisible())
-        m_dock.followFrame();
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
@@ -460,9 +453,11 @@ void TFrmMain::showEvent(QShowEvent* event)
 
 void TFrmMain::setVisible(bool visible)
 {
+    if (visible)
+        m_dock.placeBeforeShowing();
     QMainWindow::setVisible(visible);
-    // Docked once it is on the screen: placing it earlier would be undone by
-    // the showing itself.
+    // And docked again once it is on the screen: the showing itself may undo
+    // a place given earlier, and the frame is known only now.
     if (visible)
         applyPlacement();
 }

@@ -390,6 +390,15 @@ void TFrmOptions::connectWebControls()
         if (txtbusy->text() != text)
             m_busyTextLimit->putText(text);
     });
+    // Whoever changes the options, the dialog shows what they hold: its Ok
+    // stores them.
+    connect(&options, &Options::webPortChanged, this, [this](const QString& port) {
+        if (TxtPort->text() != port)
+            TxtPort->setText(port);
+    });
+    connect(&options, &Options::alignedRightChanged, ChkAlign, &QCheckBox::setChecked);
+    connect(&options, &Options::stayOnTopChanged, ChkStay, &QCheckBox::setChecked);
+    connect(&options, &Options::peerListStyleChanged, chklist, &QCheckBox::setChecked);
     connect(chkweb, &QCheckBox::clicked, this, m_app.guard([this] { chkwebClick(); }));
     connect(Button1, &QPushButton::clicked, this, m_app.guard([this] { Button1Click(); }));
 }

@@ -95,6 +95,10 @@ TFrmPublic::TFrmPublic(FormHost& app)
     layout->setSpacing(0);
     buildToolBar();
     buildPanel();
+    // The window manager puts its frame around the board after it is shown
+    // and changes it with the window state: the locked width follows it on
+    // every move, before a docked board dragged away goes back to its edge.
+    m_dock.setBeforeFollowing([this] { applyWidthLock(); });
     layout->addWidget(ToolBar1);
     layout->addWidget(Panel1, 1);
 
@@ -485,17 +489,6 @@ void TFrmPublic::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_app.errors().run([this] { FormResize(); });
-}
-
-void TFrmPublic::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    // The window manager puts its frame around the board after it is shown
-    // and changes it with the window state; the locked width follows it, and
-    // a docked board dragged away goes back to its edge.
-    applyWidthLock();
-    if (isVisible())
-        m_dock.followFrame();
 }
 
 void TFrmPublic::changeEvent(QEvent* event)

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "FrmMain.h"
 #include "TolvexApp.h"
+#include "WindowSystemStart.h"
 
 #include "messaging/UdpTransport.h"
 #include "platform/SignalPipe.h"
@@ -31,9 +32,14 @@ int main(int argc, char** argv)
     if (const auto answered =
             tolvex::answerInformationOptions(argc, argv, QStringLiteral(TOLVEX_SETTINGS_FILE)))
         return *answered;
-    QApplication application(argc, argv);
-    if (const auto refused = tolvex::refuseOtherArguments(argc, argv))
+    // The command line and the window system, before Qt would abort without them.
+    tolvex::WindowSystemStart windowSystem(argc, argv);
+    if (const auto failed = windowSystem.failure())
+        return *failed;
+    QApplication application(windowSystem.argc(), windowSystem.argv());
+    if (const auto refused = tolvex::refuseOtherArguments(windowSystem.argc(), windowSystem.argv()))
         return *refused;
+    tolvex::WindowSystemStart::tellLimits();
     QApplication::setApplicationName(QStringLiteral("Tolvex"));
     QApplication::setDesktopFileName(QStringLiteral("net.tolvex.Tolvex"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));

@@ -13,6 +13,7 @@
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "settings/IniFile.h"
+#include "settings/Options.h"
 #include "settings/VersionInfo.h"
 
 #include <QAction>
@@ -446,6 +447,48 @@ TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictu
         EXPECT_EQ(list.iconSize(), pictures);
         dialog.CmdCancel->click();
     });
+}
+
+TEST(OptionsDialogControls, TheMainWindowFollowsTheOptionsWhoeverChangesThem)
+{
+    // The dialog's controls only edit the options; the main window follows
+    // the options themselves, and the dialog's Ok stores what they hold.
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    const QListView& list = *main.LstNetwork;
+    settle(hub);
+    Options& options = ann.app().options();
+
+    options.setAlignedRight(false);
+    options.setResizableFrame(true);
+    options.setStayOnTop(true);
+    options.setPeerListStyle(false);
+    options.setWebPort(QStringLiteral("8181"));
+    EXPECT_FALSE(main.alignedRight());
+    EXPECT_TRUE(resizable(main));
+    EXPECT_TRUE(staysOnTop(main));
+    EXPECT_EQ(list.flow(), QListView::LeftToRight);
+
+    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+        EXPECT_EQ(dialog.TxtPort->text(), "8181");
+        EXPECT_FALSE(dialog.ChkAlign->isChecked());
+        EXPECT_TRUE(dialog.ChkStay->isChecked());
+        EXPECT_FALSE(dialog.chklist->isChecked());
+        dialog.CmdOk->click();
+    });
+    const QString written = QString::fromUtf8(fileBytes(ann.settingsFile));
+    for (const char* line : {"align=0", "stay_on_top=1", "Port=8181"})
+        EXPECT_TRUE(written.contains(QString::fromLatin1(line) + u'\n')) << line;
+
+    options.setAlignedRight(true);
+    options.setResizableFrame(false);
+    options.setStayOnTop(false);
+    options.setPeerListStyle(true);
+    EXPECT_TRUE(dockedRight(main));
+    EXPECT_FALSE(resizable(main));
+    EXPECT_FALSE(staysOnTop(main));
+    EXPECT_EQ(list.flow(), QListView::TopToBottom);
 }
 
 TEST(OptionsDialogControls, TheSharePathIsTheFolderOfTheFilePicked)

@@ -44,7 +44,7 @@ expect_field Section net
 expect_field Priority optional
 expect_field Maintainer "The Tolvex developers <bugs@tolvex.example>"
 expect_field Homepage "https://www.tolvex.example/"
-expect_field Suggests nftables
+expect_field Suggests "nftables, qt6-wayland"
 [ "$(field Description | head -1)" = "chat and presence messenger for one local network" ] ||
     fail "the summary is [$(field Description | head -1)]"
 [ "$(field Description | wc -l)" -gt 5 ] || fail "the package has no long description"
@@ -53,6 +53,13 @@ depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6network6 libqt6widgets6; do
     [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks $library: $depends"
 done
+# Qt's X11 platform plugin, which the program opens its windows with, comes
+# with the package: the package that holds it here is a dependency.
+xcb_plugin=$(dpkg-query -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | head -n1)
+[ -n "$xcb_plugin" ] || fail "no installed package holds Qt's X11 platform plugin"
+xcb_owner=${xcb_plugin%%:*}
+[[ ", $depends" == *", $xcb_owner"[\ ,]* || ", $depends," == *", $xcb_owner,"* ]] ||
+    fail "Depends lacks $xcb_owner, which holds Qt's X11 platform plugin: $depends"
 # The changelog's newest entry is this version.
 dpkg-deb -x "$deb" "$work/root"
 zcat "$work/root/usr/share/doc/tolvex/changelog.gz" >"$work/changelog"

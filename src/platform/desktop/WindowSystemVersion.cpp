@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowSystemVersion.h"
 
+#include "PlatformWindowOpacity.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 // Last: Xlib's macros would trip over the headers above.
 #include <X11/Xlib.h>
@@ -21,35 +24,74 @@ constexpr int NtPlatform = 2;
 constexpr int TranslucentMajorVersion = 5;
 constexpr int UnknownPlatform = -1;
 
+constexpr char WestonWindowManager[] = "Weston WM";
+
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 
-/// Whether some client owns the selection PREFIX + n of the program's screen,
-/// as a manager of the screen does (ICCCM 2.8).
-bool screenSelectionOwned(const QByteArray& prefix)
+/// The program's X connection and the number of its screen; no connection
+/// off X11.
+std::pair<xcb_connection_t*, int> x11Screen()
 {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
-        return false;
-    const int screen = x11->display() ? XDefaultScreen(x11->display()) : 0;
-    const QByteArray name = prefix + QByteArray::number(screen);
+        return {nullptr, 0};
+    return {connection, x11->display() ? XDefaultScreen(x11->display()) : 0};
+}
 
-    const xcb_intern_atom_cookie_t atomCookie =
+xcb_atom_t existingAtom(xcb_connection_t* connection, const QByteArray& name)
+{
+    const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.constData());
     const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr));
+        xcb_intern_atom_reply(connection, cookie, nullptr));
+    if (!atom)
+        return XCB_ATOM_NONE;
+    return atom->atom;
+}
+
+/// The client window that owns the selection PREFIX + n of the program's
+/// screen, as a manager of the screen does (ICCCM 2.8); none when no client
+/// does.
+xcb_window_t screenSelectionOwner(const QByteArray& prefix)
+{
+    const auto [connection, screen] = x11Screen();
+    if (!connection)
+        return XCB_WINDOW_NONE;
     // The atom exists once any manager has ever claimed it; without it there
     // has been none.
-    if (!atom || atom->atom == XCB_ATOM_NONE)
-        return false;
+    const xcb_atom_t selection = existingAtom(connection, prefix + QByteArray::number(screen));
+    if (selection == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
     const xcb_get_selection_owner_cookie_t ownerCookie =
-        xcb_get_selection_owner(connection, atom->atom);
+        xcb_get_selection_owner(connection, selection);
     const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> owner(
         xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    if (!owner)
+        return XCB_WINDOW_NONE;
+    return owner->owner;
+}
+
+/// The _NET_WM_NAME of an X window; empty when it has none.
+QByteArray windowName(xcb_window_t window)
+{
+    xcb_connection_t* connection = x11Screen().first;
+    if (!connection)
+        return {};
+    const xcb_atom_t name = existingAtom(connection, "_NET_WM_NAME");
+    if (name == XCB_ATOM_NONE)
+        return {};
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(
+        xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
 }
 
 } // namespace
@@ -58,10 +100,13 @@ bool WindowSystemVersion::windowsCanBeTranslucent()
 {
     const QString windowSystem = QGuiApplication::platformName();
     if (windowSystem.startsWith(QLatin1String("wayland")))
-        return true;
-    if (windowSystem == QLatin1String("xcb"))
-        return screenSelectionOwned(QByteArrayLiteral("_NET_WM_CM_S"));
-    return false;
+        return platformSetsWindowOpacity();
+    if (windowSystem != QLatin1String("xcb"))
+        return false;
+    const xcb_window_t compositor = screenSelectionOwner(QByteArrayLiteral("_NET_WM_CM_S"));
+    // Weston's window manager for XWayland (WSLg's too) claims the selection
+    // but draws every X window opaque, whatever opacity it asks for.
+    return compositor != XCB_WINDOW_NONE && windowName(compositor) != WestonWindowManager;
 }
 
 bool WindowSystemVersion::windowManagerRuns()
@@ -70,7 +115,7 @@ bool WindowSystemVersion::windowManagerRuns()
     if (windowSystem.startsWith(QLatin1String("wayland")))
         return true;
     if (windowSystem == QLatin1String("xcb"))
-        return screenSelectionOwned(QByteArrayLiteral("WM_S"));
+        return screenSelectionOwner(QByteArrayLiteral("WM_S")) != XCB_WINDOW_NONE;
     return false;
 }
 
