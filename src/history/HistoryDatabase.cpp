@@ -27,8 +27,17 @@ struct Migration {
     QStringList statements;
 };
 
-// The index's view of a line. The triggers repeat these expressions: the
-// index can only forget a line for the very terms it was given.
+// The index's view of a line. The trigger that takes a removed line out of the
+// index repeats these expressions, and so does the writer that puts a line in
+// (indexLineStatement): the index can only forget a line for the very terms
+// it was given.
+//
+// "terms" holds every term the index was ever given (not the conversations'),
+// cut by SQLite itself: a beginning of a word becomes the few terms it
+// begins, which the index finds newest first without reading the rest, where
+// FTS5 would merge the whole of every term it begins first. (New lines are indexed by a statement
+// of their own, not by a trigger: a statement that writes the index through a trigger makes FTS5
+// write out what it holds in memory, line by line.)
 QString indexedText(const QString& line)
 {
     return QStringLiteral("replace(%1.text, char(57344), ' ')").arg(line);
@@ -39,6 +48,43 @@ QString indexedConversation(const QString& context)
     return QStringLiteral("char(57344) || (SELECT conversation FROM contexts WHERE id = %1)")
         .arg(context);
 }
+
+} // namespace
+
+bool prepareTermCutter(Connection& connection)
+{
+    return connection.exec(QStringLiteral("CREATE TABLE temp.doomed (id INTEGER PRIMARY KEY)")) &&
+           connection.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.new_words USING fts5(text,"
+                                          " content='', detail=none, columnsize=0,"
+                                          " tokenize='%1')")
+                               .arg(QLatin1String(Tokenizer))) &&
+           connection.exec(QStringLiteral(
+               "CREATE VIRTUAL TABLE temp.new_terms USING fts5vocab(temp, new_words, row)"));
+}
+
+QString cutTermsStatement()
+{
+    return QStringLiteral(
+        "INSERT INTO temp.new_words (rowid, text) VALUES (?, replace(?, char(57344), ' '))");
+}
+
+QString keepTermsStatement()
+{
+    return QStringLiteral("INSERT OR IGNORE INTO terms (term) SELECT term FROM temp.new_terms");
+}
+
+QString forgetCutTermsStatement()
+{
+    return QStringLiteral("INSERT INTO temp.new_words (new_words) VALUES ('delete-all')");
+}
+
+QString indexLineStatement()
+{
+    return QStringLiteral("INSERT INTO line_index (rowid, text, conversation)"
+                          " VALUES (?, replace(?, char(57344), ' '), char(57344) || ?)");
+}
+
+namespace {
 
 std::vector<Migration> makeMigrations()
 {
@@ -57,6 +103,7 @@ std::vector<Migration> makeMigrations()
                             " context INTEGER NOT NULL, text TEXT NOT NULL)"),
              QStringLiteral("CREATE TABLE spans (hour INTEGER PRIMARY KEY,"
                             " first_id INTEGER NOT NULL, last_id INTEGER NOT NULL)"),
+             QStringLiteral("CREATE TABLE terms (term TEXT PRIMARY KEY) WITHOUT ROWID"),
              QStringLiteral("CREATE VIEW indexed_lines AS SELECT l.id AS id, %1 AS text,"
                             " %2 AS conversation FROM lines l")
                  .arg(indexedText(QStringLiteral("l")),
@@ -65,11 +112,6 @@ std::vector<Migration> makeMigrations()
                             " content='indexed_lines', content_rowid='id', detail=none,"
                             " columnsize=0, tokenize='%1')")
                  .arg(QLatin1String(Tokenizer)),
-             QStringLiteral("CREATE TRIGGER line_indexed AFTER INSERT ON lines BEGIN"
-                            " INSERT INTO line_index (rowid, text, conversation)"
-                            " VALUES (new.id, %1, %2); END")
-                 .arg(indexedText(QStringLiteral("new")),
-                      indexedConversation(QStringLiteral("new.context"))),
              QStringLiteral("CREATE TRIGGER line_unindexed AFTER DELETE ON lines BEGIN"
                             " INSERT INTO line_index (line_index, rowid, text, conversation)"
                             " VALUES ('delete', old.id, %1, %2); END")

@@ -118,6 +118,21 @@ struct Inspection {
 };
 Inspection inspect(Connection& connection);
 
+/// Puts a new line into the full-text index: its number, its text and the
+/// number of its conversation, bound in this order.
+QString indexLineStatement();
+
+/// The writer keeps the vocabulary ("terms") of the lines it writes: each
+/// line's text goes through a table of the connection's own (cutTerms: the
+/// line's number and text), the terms found go into the vocabulary
+/// (keepTerms), and the table is emptied (forgetCutTerms), once a transaction.
+/// When lines go, their terms go the same way the other way round; the lines
+/// to go are listed in temp.doomed.
+bool prepareTermCutter(Connection& connection);
+QString cutTermsStatement();
+QString keepTermsStatement();
+QString forgetCutTermsStatement();
+
 /// Brings the schema from its version up to the current one. The caller holds
 /// a write transaction; on a new file it also marks the file as a history.
 bool migrate(Connection& connection, const Inspection& found);

@@ -58,7 +58,8 @@ struct HistoryLine {
     /// numbers. 0 for a line not stored yet.
     qint64 id = 0;
     /// When the line reached the transcript. Kept to the millisecond; read
-    /// back in local time.
+    /// back in local time. Left invalid, the store takes the time the line is
+    /// handed over (cheaper for the caller than asking for the local time).
     QDateTime time;
     Conversation conversation;
     /// The user's own nickname when the line came.

@@ -140,28 +140,61 @@ std::optional<QString> HistoryReader::matchFor(const QString& words)
         return std::nullopt;
     // A word may hold several terms ("don't" holds "don" and "t"): each must
     // occur, and only the last one of a word ending in "*" is a beginning.
-    QStringList parts;
-    qint64 word = -1;
-    QString pending;
-    const auto closeWord = [&] {
-        if (word >= 0 && !pending.isEmpty())
-            parts << pending + (typed[word].endsWith(u'*') ? QStringLiteral("*") : QString());
-        pending.clear();
+    struct Term {
+        QString text;
+        bool beginning;
     };
+    QList<Term> cut;
+    qint64 word = -1;
     while (terms.next()) {
         const qint64 doc = terms.value(0).toLongLong();
-        if (doc != word) {
-            closeWord();
-            word = doc;
-        } else if (!pending.isEmpty()) {
-            parts << pending;
-        }
-        pending = quoted(terms.value(1).toString());
+        if (doc != word && !cut.isEmpty())
+            cut.last().beginning = typed[word].endsWith(u'*');
+        word = doc;
+        cut << Term{terms.value(1).toString(), false};
     }
-    closeWord();
-    if (parts.isEmpty())
+    if (cut.isEmpty())
         return std::nullopt;
+    cut.last().beginning = typed[word].endsWith(u'*');
+    terms.finish();
+
+    QStringList parts;
+    for (const Term& term : cut) {
+        if (!term.beginning) {
+            parts << quoted(term.text);
+            continue;
+        }
+        const std::optional<QString> begun = beginningOf(term.text);
+        if (!begun)
+            return std::nullopt;
+        parts << *begun;
+    }
     return parts.join(QStringLiteral(" AND "));
+}
+
+std::optional<QString> HistoryReader::beginningOf(const QString& term)
+{
+    // The terms it begins, from the vocabulary, when there are not too many
+    // of them; a single letter begins too many to be worth asking.
+    constexpr int MostTerms = 256;
+    if (term.size() >= 2) {
+        QSqlQuery find = m_connection->prepare(QStringLiteral(
+            "SELECT term FROM terms WHERE term >= ? AND term < ? ORDER BY term LIMIT ?"));
+        find.addBindValue(term);
+        // Above every text that starts with the term: U+10FFFF after it.
+        find.addBindValue(term + QChar(0xDBFF) + QChar(0xDFFF));
+        find.addBindValue(MostTerms + 1);
+        QStringList begun;
+        if (m_connection->run(find)) {
+            while (find.next())
+                begun << quoted(find.value(0).toString());
+        }
+        if (begun.isEmpty() && m_connection->fault() == Fault::None)
+            return std::nullopt;
+        if (!begun.isEmpty() && begun.size() <= MostTerms)
+            return QStringLiteral("(") + begun.join(QStringLiteral(" OR ")) + u')';
+    }
+    return quoted(term) + u'*';
 }
 
 std::optional<qint64> HistoryReader::conversationNumber(const Conversation& conversation)

@@ -75,6 +75,7 @@ private:
     bool fail(const QString& reason);
     bool failFromConnection();
     std::optional<QString> matchFor(const QString& words);
+    std::optional<QString> beginningOf(const QString& term);
     std::optional<qint64> conversationNumber(const Conversation& conversation);
     std::optional<Range> idsBetween(qint64 fromMs, qint64 toMs);
     QList<HistoryLine> lines(const QString& where, const QString& order, const QVariantList& values,

@@ -58,6 +58,8 @@ constexpr double TrimTarget = 0.8;
 // What a line adds to the file besides twice its text (its row, its index
 // entries), a little more than it takes.
 constexpr qint64 GrowthPerLine = 64;
+// Pages of the index one merge step writes at most (a few milliseconds).
+constexpr int MergePages = 128;
 
 QString offMessageFor(Fault fault, const QString& path, const QString& sqliteText)
 {
@@ -156,6 +158,10 @@ public:
     {
         if (m_state.load(std::memory_order_relaxed) == State::Off)
             return;
+        // UTC: the local time would cost the caller a look at the time zone.
+        if (!line.time.isValid())
+            line.time =
+                QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         std::unique_lock lock(m_mutex);
         if (m_queue.size() >= std::size_t(QueueCapacity)) {
             ++m_droppedUnreported;
@@ -377,6 +383,10 @@ private:
         Connection& db = *m_connection;
         if (!db.open())
             return faultFrom(db);
+        // A new file gives the pages that retention frees back to the disk;
+        // SQLite takes this only before the file has tables or a WAL journal.
+        if (found.empty && !db.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL")))
+            return faultFrom(db);
         const QVariant journal = db.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (!journal.isValid())
             return faultFrom(db);
@@ -401,7 +411,7 @@ private:
             return fault != Fault::None ? fault : Fault::Damaged;
         }
         m_pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-        if (!prepareStatements())
+        if (!detail::prepareTermCutter(db) || !prepareStatements())
             return faultFrom(db);
         m_activeRetention = m_retention;
         m_state.store(State::On, std::memory_order_release);
@@ -415,6 +425,10 @@ private:
         Connection& db = *m_connection;
         m_insertLine =
             db.prepare(QStringLiteral("INSERT INTO lines (time, context, text) VALUES (?, ?, ?)"));
+        m_indexLine = db.prepare(detail::indexLineStatement());
+        m_cutTerms = db.prepare(detail::cutTermsStatement());
+        m_keepTerms = db.prepare(detail::keepTermsStatement());
+        m_forgetCutTerms = db.prepare(detail::forgetCutTermsStatement());
         m_keepSpan = db.prepare(QStringLiteral(
             "INSERT INTO spans (hour, first_id, last_id) VALUES (?, ?, ?) ON CONFLICT (hour) "
             "DO UPDATE SET first_id = min(first_id, excluded.first_id),"
@@ -436,8 +450,9 @@ private:
     void releaseStatements()
     {
         for (QSqlQuery* query :
-             {&m_insertLine, &m_keepSpan, &m_keepConversation, &m_findConversation, &m_keepNick,
-              &m_findNick, &m_keepContext, &m_findContext})
+             {&m_insertLine, &m_indexLine, &m_cutTerms, &m_keepTerms, &m_forgetCutTerms,
+              &m_keepSpan, &m_keepConversation, &m_findConversation, &m_keepNick, &m_findNick,
+              &m_keepContext, &m_findContext})
             *query = QSqlQuery();
     }
 
@@ -498,9 +513,10 @@ private:
         return id;
     }
 
-    qint64 contextId(const HistoryLine& line)
+    /// The line's context; its conversation's number goes to `conversation`.
+    qint64 contextId(const HistoryLine& line, qint64& conversation)
     {
-        const qint64 conversation = conversationId(line.conversation);
+        conversation = conversationId(line.conversation);
         const qint64 nick = conversation < 0 ? -1 : nickId(line.ownNick);
         if (nick < 0)
             return -1;
@@ -541,19 +557,30 @@ private:
 
     void commit(const std::vector<HistoryLine>& batch, Clock::time_point oldest)
     {
-        for (std::size_t first = 0; first < batch.size(); first += LinesPerTransaction) {
+        for (std::size_t first = 0; first < batch.size() && state() == State::On;
+             first += LinesPerTransaction) {
             const std::size_t end = std::min(batch.size(), first + LinesPerTransaction);
             // The oldest lines make room before the new ones come in, so that
-            // the file does not outgrow its limit even for a moment.
+            // the file does not outgrow its limit; a merge of the index under
+            // way goes a step further with every transaction.
             qint64 growth = 0;
             for (std::size_t i = first; i < end; ++i)
                 growth += GrowthPerLine + 2 * batch[i].text.size();
-            checkSize(growth);
-            while (m_trimBelowId > 0 && state() == State::On)
-                trimStep();
-            if (state() != State::On)
-                return;
-            commit(batch, first, end, oldest);
+            for (;;) {
+                checkSize(growth);
+                if (state() != State::On)
+                    return;
+                if (m_trimBelowId > 0)
+                    trimStep();
+                else if (m_merging && usedBytes() + growth > m_activeRetention.maxBytes)
+                    mergeStep();
+                else
+                    break;
+            }
+            if (m_merging)
+                mergeStep();
+            if (state() == State::On)
+                commit(batch, first, end, oldest);
         }
     }
 
@@ -568,23 +595,33 @@ private:
         }
         // The hours these lines fall in, with the first and last line of each.
         std::map<qint64, std::pair<qint64, qint64>> hours;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (std::size_t i = first; i < end; ++i) {
             const HistoryLine& line = batch[i];
-            const qint64 context = contextId(line);
+            qint64 conversation = -1;
+            const qint64 context = contextId(line, conversation);
             if (context < 0) {
                 fail(lines);
                 return;
             }
-            const qint64 time = line.time.isValid() ? line.time.toMSecsSinceEpoch() : now;
+            const qint64 time = line.time.toMSecsSinceEpoch();
+            const QString text = detail::notNull(line.text);
             m_insertLine.bindValue(0, time);
             m_insertLine.bindValue(1, context);
-            m_insertLine.bindValue(2, detail::notNull(line.text));
+            m_insertLine.bindValue(2, text);
             if (!db.run(m_insertLine)) {
                 fail(lines);
                 return;
             }
             const qint64 id = m_insertLine.lastInsertId().toLongLong();
+            m_indexLine.bindValue(0, id);
+            m_indexLine.bindValue(1, text);
+            m_indexLine.bindValue(2, conversation);
+            m_cutTerms.bindValue(0, id);
+            m_cutTerms.bindValue(1, text);
+            if (!db.run(m_indexLine) || !db.run(m_cutTerms)) {
+                fail(lines);
+                return;
+            }
             auto [span, added] = hours.try_emplace(hourOf(time), id, id);
             if (!added)
                 span->second.second = id;
@@ -597,6 +634,10 @@ private:
                 fail(lines);
                 return;
             }
+        }
+        if (!db.run(m_keepTerms) || !db.run(m_forgetCutTerms)) {
+            fail(lines);
+            return;
         }
         if (!db.exec(QStringLiteral("COMMIT"))) {
             fail(lines);
@@ -630,6 +671,8 @@ private:
         forgetNumbers();
         m_trimBelowId = 0;
         m_ageCutoff = 0;
+        m_merging = false;
+        m_removedSinceMerge = 0;
         db.exec(QStringLiteral("VACUUM"));
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         if (!prepareStatements()) {
@@ -642,7 +685,7 @@ private:
     // Retention. Trimming goes in small transactions between the batches of
     // new lines; trimPending() says whether some is left.
 
-    bool trimPending() const { return m_trimBelowId > 0 || m_ageCutoff != 0; }
+    bool trimPending() const { return m_trimBelowId > 0 || m_merging || m_ageCutoff != 0; }
 
     bool ageCheckDue() const { return Clock::now() >= m_nextAgeCheck; }
 
@@ -655,19 +698,32 @@ private:
         checkSize();
     }
 
-    /// Whether the database, grown by this many bytes, would outgrow its
-    /// limit; if so, how many of the oldest lines go (up to m_trimBelowId).
-    void checkSize(qint64 growth = 0)
+    /// Whether the database, grown by this many bytes, comes near its limit;
+    /// if so, the index merges first (it keeps what removed lines leave
+    /// behind until then) while there is room, or else so many of the oldest
+    /// lines go (up to m_trimBelowId).
+    /// The bytes of the pages in use (the file's others are free).
+    qint64 usedBytes()
     {
-        if (m_trimBelowId > 0)
-            return;
         Connection& db = *m_connection;
         const qint64 pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
         const qint64 free = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-        const qint64 used = (pages - free) * m_pageSize;
+        return (pages - free) * m_pageSize;
+    }
+
+    void checkSize(qint64 growth = 0)
+    {
+        if (m_trimBelowId > 0 || m_merging || state() != State::On)
+            return;
+        Connection& db = *m_connection;
+        const qint64 used = usedBytes();
         const qint64 limit = std::max<qint64>(1, m_activeRetention.maxBytes);
         if (double(used + growth) <= TrimStart * double(limit))
             return;
+        if (m_removedSinceMerge > 0) {
+            m_merging = true;
+            return;
+        }
         QSqlQuery ends(db.database());
         if (!ends.exec(QStringLiteral("SELECT min(id), max(id) FROM lines")) || !ends.next() ||
             ends.value(0).isNull())
@@ -685,59 +741,119 @@ private:
 
     void trimStep()
     {
-        if (!trimPending())
+        if (state() != State::On)
+            return;
+        if (m_trimBelowId == 0 && m_merging) {
+            mergeStep();
+            return;
+        }
+        if (m_trimBelowId == 0 && m_ageCutoff == 0)
             return;
         Connection& db = *m_connection;
         if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             fail(0);
             return;
         }
-        QSqlQuery trim(db.database());
-        bool finished = false;
-        if (m_trimBelowId > 0) {
-            trim.prepare(QStringLiteral(
-                "DELETE FROM lines WHERE id < min(?, (SELECT min(id) FROM lines) + ?)"));
-            trim.addBindValue(m_trimBelowId);
-            trim.addBindValue(TrimChunk);
-            finished = trim.exec() && trim.numRowsAffected() < TrimChunk;
+        // The lines that go now: the oldest ones, or the oldest of those
+        // older than the days allowed (only the hours up to the limit can
+        // hold them).
+        const bool bySize = m_trimBelowId > 0;
+        QSqlQuery choose(db.database());
+        if (bySize) {
+            choose.prepare(QStringLiteral("INSERT INTO temp.doomed (id) SELECT id FROM lines"
+                                          " WHERE id < ? ORDER BY id LIMIT ?"));
+            choose.addBindValue(m_trimBelowId);
         } else {
-            // Only the hours up to the limit can hold lines older than it.
-            trim.prepare(QStringLiteral(
-                "DELETE FROM lines WHERE id IN (SELECT l.id FROM lines l, (SELECT min(first_id)"
+            choose.prepare(QStringLiteral(
+                "INSERT INTO temp.doomed (id) SELECT l.id FROM lines l, (SELECT min(first_id)"
                 " AS first, max(last_id) AS last FROM spans WHERE hour <= ?) s"
-                " WHERE l.id BETWEEN s.first AND s.last AND l.time < ? LIMIT ?)"));
-            trim.addBindValue(hourOf(m_ageCutoff));
-            trim.addBindValue(m_ageCutoff);
-            trim.addBindValue(TrimChunk);
-            finished = trim.exec() && trim.numRowsAffected() < TrimChunk;
+                " WHERE l.id BETWEEN s.first AND s.last AND l.time < ? LIMIT ?"));
+            choose.addBindValue(hourOf(m_ageCutoff));
+            choose.addBindValue(m_ageCutoff);
         }
-        if (trim.lastError().isValid()) {
-            db.setFault(detail::faultOf(trim.lastError()));
+        choose.addBindValue(TrimChunk);
+        const bool chosen = db.exec(QStringLiteral("DELETE FROM temp.doomed")) && db.run(choose);
+        const int removed = chosen ? choose.numRowsAffected() : 0;
+        const bool finished = chosen && removed < TrimChunk;
+        // Their terms leave the vocabulary unless other lines still hold them.
+        const QString statements[] = {
+            QStringLiteral("INSERT INTO temp.new_words (rowid, text) SELECT l.id,"
+                           " replace(l.text, char(57344), ' ') FROM lines l"
+                           " JOIN temp.doomed d ON d.id = l.id"),
+            QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM temp.doomed)"),
+            QStringLiteral("DELETE FROM terms WHERE term IN (SELECT term FROM temp.new_terms)"
+                           " AND NOT EXISTS (SELECT 1 FROM line_index WHERE line_index MATCH"
+                           " '\"' || replace(terms.term, '\"', '\"\"') || '\"')"),
+            detail::forgetCutTermsStatement(),
+            // An hour whose lines are all gone is forgotten.
+            QStringLiteral("DELETE FROM spans WHERE last_id <"
+                           " coalesce((SELECT min(id) FROM lines), 1 << 62)"),
+        };
+        bool done = chosen;
+        for (const QString& statement : statements)
+            done = done && db.exec(statement);
+        if (done && !bySize && finished) {
+            done = db.exec(
+                QStringLiteral("DELETE FROM spans WHERE hour < %1").arg(hourOf(m_ageCutoff)));
+        }
+        if (!done || !db.exec(QStringLiteral("COMMIT"))) {
+            if (choose.lastError().isValid())
+                db.setFault(detail::faultOf(choose.lastError()));
             fail(0);
             return;
         }
-        trim.finish();
-        // An hour whose lines are all gone is forgotten.
-        QSqlQuery spans(db.database());
-        spans.prepare(QStringLiteral(
-            "DELETE FROM spans WHERE last_id < coalesce((SELECT min(id) FROM lines), 1 << 62)"
-            " OR hour < ?"));
-        spans.addBindValue(m_ageCutoff != 0 && finished && m_trimBelowId == 0
-                               ? hourOf(m_ageCutoff)
-                               : std::numeric_limits<qint64>::min());
-        if (!spans.exec() || !db.exec(QStringLiteral("COMMIT"))) {
-            if (spans.lastError().isValid())
-                db.setFault(detail::faultOf(spans.lastError()));
+        m_removedSinceMerge += removed;
+        if (!finished)
+            return;
+        // Near the size limit, the room the removed lines leave is wanted
+        // back at once; lines too old are removed a few at a time, and the
+        // index drops them when it next merges.
+        if (bySize) {
+            m_trimBelowId = 0;
+            m_merging = true;
+        } else {
+            m_ageCutoff = 0;
+        }
+    }
+
+    /// What removed lines and merges freed goes back to the disk. SQLite
+    /// frees one page a step and reports it as a row without columns, which
+    /// Qt does not step through: so one run a page, in one transaction.
+    void giveBackFreePages()
+    {
+        Connection& db = *m_connection;
+        const qint64 free = db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        if (free <= 0 || !db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return;
+        QSqlQuery vacuum = db.prepare(QStringLiteral("PRAGMA incremental_vacuum"));
+        for (qint64 page = 0; page < free && db.run(vacuum); ++page) {
+        }
+        vacuum.finish();
+        if (!db.exec(QStringLiteral("COMMIT")))
+            db.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    /// One step of merging the index into one piece, which drops what it
+    /// still holds of removed lines. FTS5 tells that it has nothing left to
+    /// merge by changing (almost) nothing.
+    void mergeStep()
+    {
+        Connection& db = *m_connection;
+        const qint64 before = db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+        if (!db.exec(QStringLiteral("BEGIN IMMEDIATE")) ||
+            !db.exec(
+                QStringLiteral("INSERT INTO line_index (line_index, rank) VALUES ('merge', %1)")
+                    .arg(-MergePages)) ||
+            !db.exec(QStringLiteral("COMMIT"))) {
             fail(0);
             return;
         }
-        if (finished) {
-            if (m_trimBelowId > 0) {
-                m_trimBelowId = 0;
-                checkSize();
-            } else {
-                m_ageCutoff = 0;
-            }
+        const qint64 after = db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+        if (after - before < 2) {
+            m_merging = false;
+            m_removedSinceMerge = 0;
+            giveBackFreePages();
+            checkSize();
         }
     }
 
@@ -767,7 +883,8 @@ private:
     // The store's thread only.
     std::unique_ptr<OwnerLock> m_lock;
     std::unique_ptr<Connection> m_connection;
-    QSqlQuery m_insertLine, m_keepSpan;
+    QSqlQuery m_insertLine, m_indexLine, m_keepSpan;
+    QSqlQuery m_cutTerms, m_keepTerms, m_forgetCutTerms;
     QSqlQuery m_keepConversation, m_findConversation, m_keepNick, m_findNick;
     QSqlQuery m_keepContext, m_findContext;
     QHash<ConversationKey, std::pair<qint64, QString>> m_conversations;
@@ -779,6 +896,8 @@ private:
     Clock::time_point m_nextAgeCheck = Clock::time_point::max();
     qint64 m_trimBelowId = 0;
     qint64 m_ageCutoff = 0;
+    bool m_merging = false;
+    qint64 m_removedSinceMerge = 0;
 
     std::thread m_thread;
 };

@@ -56,9 +56,9 @@ public:
     /// Why the store is off ("History is off: ..."); empty while it is not.
     QString offMessage() const;
 
-    /// Hands a line over, from any thread; it costs the caller a few hundred
-    /// nanoseconds and never touches the disk. A line without a valid time
-    /// takes the time it is stored. Ignored while the store is off.
+    /// Hands a line over, from any thread; it costs the caller well under a
+    /// microsecond and never touches the disk. A line without a valid time
+    /// takes the time it is handed over. Ignored while the store is off.
     void append(HistoryLine line);
 
     /// Waits until every line handed over so far is committed (or known lost).

@@ -85,16 +85,22 @@ TEST_F(Retaining, FewerDaysTakeEffectWhileTheStoreRuns)
     HistoryStore store(databasePath(), Retention{1000, 1000LL * 1000 * 1000});
     // Enough old lines for several rounds of removal.
     for (int n = 0; n < 4500; ++n)
-        store.append(makeLine(Ann, QStringLiteral("old %1").arg(n), LineKind::MessageIn,
+        store.append(makeLine(Ann, QStringLiteral("old oldword%1").arg(n), LineKind::MessageIn,
                               now.addDays(-30).addSecs(n)));
-    store.append(makeLine(Ann, QStringLiteral("new"), LineKind::MessageIn, now));
+    store.append(makeLine(Ann, QStringLiteral("new newword"), LineKind::MessageIn, now));
     ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
     EXPECT_EQ(allTexts().size(), 4501);
     store.setRetention(Retention{10, 1000LL * 1000 * 1000});
     ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
-    EXPECT_EQ(allTexts(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(allTexts(), QStringList{QStringLiteral("new newword")});
     RawDatabase db(databasePath());
     EXPECT_EQ(db.integrity(), QStringLiteral("ok"));
+    // The words of the removed lines leave the vocabulary with them.
+    EXPECT_EQ(db.column(QStringLiteral("SELECT term FROM terms ORDER BY term")),
+              (QStringList{QStringLiteral("new"), QStringLiteral("newword")}));
+    HistoryReader reader(databasePath());
+    EXPECT_TRUE(reader.search(HistoryQuery{QStringLiteral("oldw*"), {}, {}, {}, 10}).isEmpty());
+    EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("neww*"), {}, {}, {}, 10}).size(), 1);
     // Hours without lines are forgotten with them.
     EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM spans")), QStringLiteral("1"));
 }
@@ -152,6 +158,8 @@ TEST_F(Retaining, ASmallerSizeTakesEffectWhenTheHistoryOpens)
         ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
     }
     EXPECT_LE(usedBytes(), 300 * 1000);
+    // The room is given back to the disk, not only marked free.
+    EXPECT_LE(QFileInfo(databasePath()).size(), 300 * 1000);
     const QStringList kept = allTexts();
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(kept.last(), QStringLiteral("<ann> a line of some length, number 19999"));

@@ -110,6 +110,15 @@ const SearchCase SearchCases[] = {
     {"word_in_capitals", QStringLiteral("COFFEE"), {}, {}, {}, 100, newestFirst({0, 2, 8})},
     {"beginning_of_a_word", QStringLiteral("coffee*"), {}, {}, {}, 100, newestFirst({0, 2, 8, 11})},
     {"part_of_a_word_is_no_word", QStringLiteral("caf"), {}, {}, {}, 100, {}},
+    {"beginning_of_one_letter",
+     QStringLiteral("c*"),
+     {},
+     {},
+     {},
+     100,
+     newestFirst({0, 2, 6, 8, 9, 11})},
+    {"beginning_of_no_word", QStringLiteral("zebr*"), {}, {}, {}, 100, {}},
+    {"beginnings_of_two_words", QStringLiteral("cof* bro*"), {}, {}, {}, 100, newestFirst({0})},
     {"accents_aside", QStringLiteral("cafe"), {}, {}, {}, 100, newestFirst({6, 9})},
     {"beginning_with_an_accent", QStringLiteral("CAFÉ*"), {}, {}, {}, 100, newestFirst({6, 9})},
     {"every_word_must_occur", QStringLiteral("broken coffee"), {}, {}, {}, 100, newestFirst({0})},
@@ -272,6 +281,25 @@ TEST_F(ReadingAlone, SaysSoWhenThereIsNoHistory)
               QStringLiteral("The history cannot be read: there is no history yet (%1).")
                   .arg(databasePath()));
     EXPECT_FALSE(QFileInfo::exists(databasePath()));
+}
+
+TEST_F(ReadingAlone, FindsTheBeginningOfManyWordsAtOnce)
+{
+    // More words begin alike than are looked up one by one: the index goes
+    // through all of them itself.
+    {
+        HistoryStore store(databasePath());
+        for (int n = 0; n < 600; ++n)
+            store.append(makeLine(Ann, QStringLiteral("<ann> prefix%1 and more").arg(n)));
+        store.append(makeLine(Ann, QStringLiteral("<ann> a prefix alone")));
+        ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+    }
+    HistoryReader reader(databasePath());
+    EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("prefix*"), {}, {}, {}, 1000}).size(), 601);
+    EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("prefix59*"), {}, {}, {}, 1000}).size(),
+              11);
+    EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("prefix*"), Ann, {}, {}, 5}).size(), 5);
+    EXPECT_TRUE(reader.lastError().isEmpty()) << qPrintable(reader.lastError());
 }
 
 TEST_F(ReadingAlone, ReadsWhileTheStoreWrites)
