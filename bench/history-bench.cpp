@@ -403,9 +403,11 @@ void searching(const Options& options, const Million& built, Chat& chat)
     Timing prefixes[5];
     QStringList typed[5];
     for (int letters = 1; letters <= 4; ++letters) {
-        for (int i = 0; i < n; ++i) {
+        // Beginnings of words that are longer than the beginning.
+        while (typed[letters].size() < n) {
             const QString& word = chat.frequentWord();
-            typed[letters] << word.left(letters);
+            if (word.size() > letters)
+                typed[letters] << word.left(letters);
         }
     }
     Timing typical;

@@ -27,17 +27,18 @@ struct Migration {
     QStringList statements;
 };
 
-// The index's view of a line. The trigger that takes a removed line out of the
-// index repeats these expressions, and so does the writer that puts a line in
-// (indexLineStatement): the index can only forget a line for the very terms
-// it was given.
+// The index's view of a line (the view "indexed_lines"). The writer indexes
+// new lines from the view, and the trigger that takes a removed line out of
+// the index repeats its expressions: the index can only forget a line for
+// the very terms it was given. (New lines are indexed by a statement of their
+// own, once a transaction, not by a trigger: a statement that writes the
+// index through a trigger makes FTS5 write out what it holds in memory, line
+// by line.)
 //
 // "terms" holds every term the index was ever given (not the conversations'),
 // cut by SQLite itself: a beginning of a word becomes the few terms it
 // begins, which the index finds newest first without reading the rest, where
-// FTS5 would merge the whole of every term it begins first. (New lines are indexed by a statement
-// of their own, not by a trigger: a statement that writes the index through a trigger makes FTS5
-// write out what it holds in memory, line by line.)
+// FTS5 would first merge the whole of every term it begins.
 QString indexedText(const QString& line)
 {
     return QStringLiteral("replace(%1.text, char(57344), ' ')").arg(line);
@@ -64,8 +65,8 @@ bool prepareTermCutter(Connection& connection)
 
 QString cutTermsStatement()
 {
-    return QStringLiteral(
-        "INSERT INTO temp.new_words (rowid, text) VALUES (?, replace(?, char(57344), ' '))");
+    return QStringLiteral("INSERT INTO temp.new_words (rowid, text)"
+                          " SELECT id, text FROM indexed_lines WHERE id BETWEEN ? AND ?");
 }
 
 QString keepTermsStatement()
@@ -78,10 +79,11 @@ QString forgetCutTermsStatement()
     return QStringLiteral("INSERT INTO temp.new_words (new_words) VALUES ('delete-all')");
 }
 
-QString indexLineStatement()
+QString indexLinesStatement()
 {
     return QStringLiteral("INSERT INTO line_index (rowid, text, conversation)"
-                          " VALUES (?, replace(?, char(57344), ' '), char(57344) || ?)");
+                          " SELECT id, text, conversation FROM indexed_lines"
+                          " WHERE id BETWEEN ? AND ?");
 }
 
 namespace {

@@ -118,13 +118,13 @@ struct Inspection {
 };
 Inspection inspect(Connection& connection);
 
-/// Puts a new line into the full-text index: its number, its text and the
-/// number of its conversation, bound in this order.
-QString indexLineStatement();
+/// Puts the new lines from one number to another (bound in this order) into
+/// the full-text index.
+QString indexLinesStatement();
 
-/// The writer keeps the vocabulary ("terms") of the lines it writes: each
-/// line's text goes through a table of the connection's own (cutTerms: the
-/// line's number and text), the terms found go into the vocabulary
+/// The writer keeps the vocabulary ("terms") of the lines it writes: their
+/// texts go through a table of the connection's own (cutTerms: the lines
+/// from one number to another), the terms found go into the vocabulary
 /// (keepTerms), and the table is emptied (forgetCutTerms), once a transaction.
 /// When lines go, their terms go the same way the other way round; the lines
 /// to go are listed in temp.doomed.

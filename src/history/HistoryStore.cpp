@@ -425,7 +425,7 @@ private:
         Connection& db = *m_connection;
         m_insertLine =
             db.prepare(QStringLiteral("INSERT INTO lines (time, context, text) VALUES (?, ?, ?)"));
-        m_indexLine = db.prepare(detail::indexLineStatement());
+        m_indexLines = db.prepare(detail::indexLinesStatement());
         m_cutTerms = db.prepare(detail::cutTermsStatement());
         m_keepTerms = db.prepare(detail::keepTermsStatement());
         m_forgetCutTerms = db.prepare(detail::forgetCutTermsStatement());
@@ -450,7 +450,7 @@ private:
     void releaseStatements()
     {
         for (QSqlQuery* query :
-             {&m_insertLine, &m_indexLine, &m_cutTerms, &m_keepTerms, &m_forgetCutTerms,
+             {&m_insertLine, &m_indexLines, &m_cutTerms, &m_keepTerms, &m_forgetCutTerms,
               &m_keepSpan, &m_keepConversation, &m_findConversation, &m_keepNick, &m_findNick,
               &m_keepContext, &m_findContext})
             *query = QSqlQuery();
@@ -513,10 +513,9 @@ private:
         return id;
     }
 
-    /// The line's context; its conversation's number goes to `conversation`.
-    qint64 contextId(const HistoryLine& line, qint64& conversation)
+    qint64 contextId(const HistoryLine& line)
     {
-        conversation = conversationId(line.conversation);
+        const qint64 conversation = conversationId(line.conversation);
         const qint64 nick = conversation < 0 ? -1 : nickId(line.ownNick);
         if (nick < 0)
             return -1;
@@ -595,33 +594,27 @@ private:
         }
         // The hours these lines fall in, with the first and last line of each.
         std::map<qint64, std::pair<qint64, qint64>> hours;
+        qint64 firstId = 0;
+        qint64 lastId = 0;
         for (std::size_t i = first; i < end; ++i) {
             const HistoryLine& line = batch[i];
-            qint64 conversation = -1;
-            const qint64 context = contextId(line, conversation);
+            const qint64 context = contextId(line);
             if (context < 0) {
                 fail(lines);
                 return;
             }
             const qint64 time = line.time.toMSecsSinceEpoch();
-            const QString text = detail::notNull(line.text);
             m_insertLine.bindValue(0, time);
             m_insertLine.bindValue(1, context);
-            m_insertLine.bindValue(2, text);
+            m_insertLine.bindValue(2, detail::notNull(line.text));
             if (!db.run(m_insertLine)) {
                 fail(lines);
                 return;
             }
             const qint64 id = m_insertLine.lastInsertId().toLongLong();
-            m_indexLine.bindValue(0, id);
-            m_indexLine.bindValue(1, text);
-            m_indexLine.bindValue(2, conversation);
-            m_cutTerms.bindValue(0, id);
-            m_cutTerms.bindValue(1, text);
-            if (!db.run(m_indexLine) || !db.run(m_cutTerms)) {
-                fail(lines);
-                return;
-            }
+            if (firstId == 0)
+                firstId = id;
+            lastId = id;
             auto [span, added] = hours.try_emplace(hourOf(time), id, id);
             if (!added)
                 span->second.second = id;
@@ -635,7 +628,13 @@ private:
                 return;
             }
         }
-        if (!db.run(m_keepTerms) || !db.run(m_forgetCutTerms)) {
+        // The new lines' numbers run without a gap: this is the only writer.
+        for (QSqlQuery* query : {&m_indexLines, &m_cutTerms}) {
+            query->bindValue(0, firstId);
+            query->bindValue(1, lastId);
+        }
+        if (!db.run(m_indexLines) || !db.run(m_cutTerms) || !db.run(m_keepTerms) ||
+            !db.run(m_forgetCutTerms)) {
             fail(lines);
             return;
         }
@@ -777,9 +776,8 @@ private:
         const bool finished = chosen && removed < TrimChunk;
         // Their terms leave the vocabulary unless other lines still hold them.
         const QString statements[] = {
-            QStringLiteral("INSERT INTO temp.new_words (rowid, text) SELECT l.id,"
-                           " replace(l.text, char(57344), ' ') FROM lines l"
-                           " JOIN temp.doomed d ON d.id = l.id"),
+            QStringLiteral("INSERT INTO temp.new_words (rowid, text) SELECT i.id, i.text"
+                           " FROM indexed_lines i JOIN temp.doomed d ON d.id = i.id"),
             QStringLiteral("DELETE FROM lines WHERE id IN (SELECT id FROM temp.doomed)"),
             QStringLiteral("DELETE FROM terms WHERE term IN (SELECT term FROM temp.new_terms)"
                            " AND NOT EXISTS (SELECT 1 FROM line_index WHERE line_index MATCH"
@@ -883,7 +881,7 @@ private:
     // The store's thread only.
     std::unique_ptr<OwnerLock> m_lock;
     std::unique_ptr<Connection> m_connection;
-    QSqlQuery m_insertLine, m_indexLine, m_keepSpan;
+    QSqlQuery m_insertLine, m_indexLines, m_keepSpan;
     QSqlQuery m_cutTerms, m_keepTerms, m_forgetCutTerms;
     QSqlQuery m_keepConversation, m_findConversation, m_keepNick, m_findNick;
     QSqlQuery m_keepContext, m_findContext;
