@@ -46,6 +46,8 @@ public:
     /// private (0600) when it is new. A database that is damaged, not a
     /// history, held by another copy, or on a disk that is full or cannot be
     /// written turns the store off, with one message, and is left untouched.
+    /// The retention holds from the start: what lies beyond it goes as soon
+    /// as the database is open (so give the user's own, not the default).
     explicit HistoryStore(const QString& databasePath, const Retention& retention = {},
                           QObject* parent = nullptr);
     /// Commits every line handed over, then closes the database.
@@ -61,8 +63,9 @@ public:
     /// takes the time it is handed over. Ignored while the store is off.
     void append(HistoryLine line);
 
-    /// Waits until every line handed over so far is committed (or known lost).
-    /// True when the store is on. For tests, tools and the end of the program.
+    /// Waits until every line handed over so far is committed (or known lost)
+    /// and the old lines due to go are gone. True when the store is on. For
+    /// tests and tools; it waits for the disk.
     bool flush();
 
     /// Removes every line, and the text with it from the file. Lines handed
