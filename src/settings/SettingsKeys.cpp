@@ -3,6 +3,7 @@
 
 #include "IniDocument.h"
 #include "IniFile.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/WireFormat.h"
 
 namespace tolvex {
@@ -15,6 +16,8 @@ static_assert(settings::Align.kind == settings::Kind::Boolean);
 static_assert(settings::BusyMsg.kind == settings::Kind::Text && !settings::BusyMsg.writtenAs);
 static_assert(settings::StayOnTop.kind == settings::Kind::Boolean);
 static_assert(settings::Port.kind == settings::Kind::Text);
+static_assert(settings::OtherNetworks.kind == settings::Kind::Text &&
+              !settings::OtherNetworks.writtenAs);
 
 QString section()
 {
@@ -50,6 +53,7 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
     values.busyMessage = readText(BusyMsg);
     values.stayOnTop = readBoolean(StayOnTop);
     values.port = readText(Port);
+    values.otherNetworks = splitNetworkList(readText(settings::OtherNetworks));
     return values;
 }
 
