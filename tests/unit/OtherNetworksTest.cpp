@@ -15,6 +15,8 @@
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -619,4 +621,30 @@ TEST(OtherNetworks, TheRealTransportSendsTheSameBytesToEachOtherNetworkAtOnce)
     ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(elsewhere.hasPendingDatagrams());
+}
+
+TEST(SystemNameResolver, AnswersOnTheAskingThreadAndNeverOnceItIsGone)
+{
+    // A numeric name: the system's resolver answers it without asking
+    // anybody.
+    QList<NameAnswer> answers;
+    QList<QThread*> threads;
+    auto resolver = std::make_unique<SystemNameResolver>();
+    resolver->lookUp("127.0.0.1", [&](const NameAnswer& answer) {
+        answers << answer;
+        threads << QThread::currentThread();
+    });
+    EXPECT_TRUE(answers.isEmpty()); // never while asked
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].addresses, QList<QHostAddress>{QHostAddress::LocalHost});
+    EXPECT_EQ(threads[0], QThread::currentThread());
+
+    // Gone before its answer: the answer is dropped, whenever it comes.
+    bool called = false;
+    for (int i = 0; i < 20; ++i)
+        resolver->lookUp("127.0.0.1", [&](const NameAnswer&) { called = true; });
+    resolver.reset();
+    QTest::qWait(200);
+    EXPECT_FALSE(called);
 }
