@@ -4,18 +4,24 @@
 // an event, the lines tolvex-cli prints, the peer directory's operations at 10,
 // 1,000 and 10,000 peers (alone and with the peer list's view attached), a
 // state change shown in the peer list turn by turn (with the pixels it
-// repaints), and a line appended to a transcript.
+// repaints), and a line appended to a transcript. And the one path of sending:
+// a datagram through the transport with 0, 1 and 4 other networks listed,
+// beside the bare socket write it makes (BM_SendReference), on the loopback
+// address only.
 //
 //   build/bench/tolvex-hot-paths [--benchmark_filter=REGEX]
 //
 // Figures are per operation; the directory's at each size should be about the
 // same, and absorbing 10,000 distinct joins about ten times what 1,000 cost.
+// Sending with no other network should cost what the reference costs, and each
+// other network about one reference more.
 
 #include "cli/CliFormat.h"
 #include "core/PeerDirectory.h"
 #include "gui/PeerListView.h"
 #include "gui/TranscriptView.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 #include "platform/Clock.h"
@@ -24,6 +30,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +132,58 @@ void BM_ListenJsonLine(benchmark::State& state)
         benchmark::DoNotOptimize(cli::formatJsonLine(datagram));
 }
 BENCHMARK(BM_ListenJsonLine);
+
+// --- sending -----------------------------------------------------------------
+
+/// Sockets that take what is sent on the loopback addresses 127.0.0.1 to .5,
+/// one port, and never read it: the system drops what their buffers cannot
+/// hold, as it does on a busy network.
+struct LoopbackSinks {
+    LoopbackSinks()
+    {
+        for (int host = 1; host <= 5; ++host) {
+            auto sink = std::make_unique<QUdpSocket>();
+            sink->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), port);
+            port = sink->localPort();
+            sinks.push_back(std::move(sink));
+        }
+    }
+    std::uint16_t port = 0;
+    std::vector<std::unique_ptr<QUdpSocket>> sinks;
+};
+
+void BM_SendDatagram(benchmark::State& state)
+{
+    // The own segment is 127.0.0.1; the other networks 127.0.0.2 onwards.
+    LoopbackSinks sinks;
+    UdpEndpoints endpoints;
+    endpoints.destination = QHostAddress::LocalHost;
+    endpoints.port = sinks.port;
+    UdpTransport transport(endpoints);
+    transport.openSender();
+    QList<QHostAddress> others;
+    for (int i = 0; i < state.range(0); ++i)
+        others << QHostAddress(QStringLiteral("127.0.0.%1").arg(i + 2));
+    transport.setOtherNetworks(others);
+    const QByteArray datagram = wire::toDatagram(PublicLine);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(transport.send(datagram));
+}
+BENCHMARK(BM_SendDatagram)->Arg(0)->Arg(1)->Arg(4)->ArgName("others");
+
+void BM_SendReference(benchmark::State& state)
+{
+    // What sending costs at least: one write of the socket.
+    LoopbackSinks sinks;
+    QUdpSocket socket;
+    socket.bind(QHostAddress::AnyIPv4, 0);
+    const QByteArray datagram = wire::toDatagram(PublicLine);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            socket.writeDatagram(datagram, QHostAddress::LocalHost, sinks.port));
+    }
+}
+BENCHMARK(BM_SendReference);
 
 // --- the peer directory ------------------------------------------------------
 

@@ -19,7 +19,7 @@ bench_require_root() { # name
 }
 
 bench_start() { # build-dir -> sets work, tools, subnet; removes both on exit
-    for program in "$1/src/app/tolvex" "$1/src/cli/tolvex-cli"; do
+    for program in "$1/src/gui/tolvex" "$1/src/cli/tolvex-cli"; do
         if [ ! -x "$program" ]; then
             echo "bench: $program is missing; build first (cmake --build --preset default)" >&2
             exit 1

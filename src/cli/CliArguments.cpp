@@ -5,6 +5,8 @@
 #include "common/NicknameCheck.h"
 #include "common/PortNumber.h"
 #include "common/TextCodec.h"
+#include "messaging/OtherNetworks.h"
+#include "settings/SettingsKeys.h"
 #include "messaging/WireFormat.h"
 
 #include <QFile>
@@ -37,7 +39,7 @@ constexpr std::array<CommandInfo, 8> Commands{{
     {Command::Doctor, "doctor"},
 }};
 
-enum class Option { Nick, Seconds, Json, Away, Busy, Share, Port, Index };
+enum class Option { Nick, Seconds, Json, Away, Busy, Share, Port, Index, Network };
 
 struct OptionInfo {
     Option option;
@@ -45,7 +47,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 8> Options{{
+constexpr std::array<OptionInfo, 9> Options{{
     {Option::Nick, "--nick", true},
     {Option::Seconds, "--seconds", true},
     {Option::Json, "--json", false},
@@ -54,6 +56,7 @@ constexpr std::array<OptionInfo, 8> Options{{
     {Option::Share, "--share", true},
     {Option::Port, "--port", true},
     {Option::Index, "--index", false},
+    {Option::Network, "--network", true},
 }};
 
 // Longest wait we accept, so that milliseconds stay well inside an int.
@@ -117,6 +120,10 @@ bool appliesTo(Option option, Command command)
     case Option::Port:
     case Option::Index:
         return command == Command::Online;
+    case Option::Network:
+        // Every command that sends; doctor checks the settings file's list.
+        return command == Command::Say || command == Command::Msg || command == Command::Raw ||
+               command == Command::Who || command == Command::Online;
     }
     return false;
 }
@@ -327,6 +334,19 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
         case Option::Index:
             invocation.writeIndex = true;
             break;
+        case Option::Network: {
+            const auto network = decodeUtf8(option.value);
+            if (!network)
+                return usage(QStringLiteral("--network is not valid UTF-8"));
+            // Several at once, separated by commas, as the settings file
+            // lists them.
+            const QStringList entries = splitNetworkList(*network);
+            if (entries.isEmpty())
+                return usage(QStringLiteral("--network needs the broadcast address of a network, "
+                                            "the address of a host or a host name"));
+            invocation.networks += entries;
+            break;
+        }
         }
     }
     if (!invocation.shareFolder) {
@@ -398,6 +418,8 @@ before a text that starts with "-".
 
 Options:
   --nick NAME   send as NAME (default: this computer's name)
+  --network ENTRY
+                send to another network too (see 'tolvex-cli --help')
 
 Example:
   tolvex-cli say "Backup of $(hostname) finished"
@@ -412,6 +434,8 @@ matter) shows it. Nothing tells whether NICK is there.
 
 Options:
   --nick NAME   send as NAME (default: this computer's name)
+  --network ENTRY
+                send to another network too (see 'tolvex-cli --help')
 )");
     }
     if (topic == u"raw") {
@@ -420,6 +444,10 @@ Options:
 Scrambles TEXT and broadcasts it as one datagram, exactly as given, byte for
 byte (UTF-8 or not). TEXT is the whole clear text, kind included, for example
 "probe://" or "public://ann:hello".
+
+Options:
+  --network ENTRY
+                send to another network too (see 'tolvex-cli --help')
 )");
     }
     if (topic == u"who") {
@@ -432,6 +460,8 @@ Nicknames are escaped like fields of 'listen' (\\, \t, \n, \u{hex}), unquoted.
 
 Options:
   --seconds N   how long to wait for answers (may be a fraction, like 0.5)
+  --network ENTRY
+                ask another network too (see 'tolvex-cli --help')
 
 Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
 )");
@@ -486,6 +516,8 @@ Options:
   --index       write DIR/index.html before serving
   --seconds N   go offline after N seconds (default: run until stopped)
   --json        print JSON lines
+  --network ENTRY
+                be online on another network too (see 'tolvex-cli --help')
 
 Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
 Exit status 1 when the web share cannot listen or the index page cannot be
@@ -538,12 +570,24 @@ Commands:
 Options:
   --nick NAME        the nickname to send as (default: this computer's name);
                      it may not hold ":" or "+"
+  --network ENTRY    say, msg, raw, who, online: send every datagram to another
+                     network too (repeatable; see below)
   -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
   --version          show the version
 
 say, msg and raw only send, so they work beside a running desktop copy; who,
 listen, online and doctor need the port that a desktop copy on this computer
 holds.
+
+Other networks: a broadcast stops at the router. Every datagram is also sent
+to each network that the desktop program's settings file (key OtherNetworks in
+section [Common], entries separated by commas) or a --network lists: the
+broadcast address of a network (such as 10.1.2.255; the router must forward
+directed broadcasts), the address of a single host, or a host name.
+Replies are broadcasts on the replier's network, so that network must list
+this one too. An entry in this computer's own network, or a host in a listed
+network, would bring every datagram twice: it is left out, and said so on
+stderr. So is a host name that cannot be resolved.
 
 Exit status: 0 success, 1 failure while running, 2 wrong command line.
 )");

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -54,6 +55,10 @@ struct Invocation {
     QString webPort = DefaultWebPort;
     /// online --index: write the folder's index page before serving it.
     bool writeIndex = false;
+    /// --network, every one given, in order: other networks that every
+    /// datagram also goes to, besides those of the settings file. Not
+    /// checked here: the entries are judged with the host's networks.
+    QStringList networks;
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

@@ -16,17 +16,20 @@
 #include "core/Session.h"
 #include "core/WebShare.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemHostInfo.h"
 #include "settings/Options.h"
+#include "settings/SettingsKeys.h"
 #include "settings/VersionInfo.h"
 #include "web/HttpServer.h"
 #include "web/SharePage.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTime>
 #include <QTimer>
@@ -112,6 +115,50 @@ private:
     QByteArray m_lines;
 };
 
+/// How long names in the list of other networks get for their first answer
+/// before the first datagram leaves without them.
+constexpr int NameWaitMilliseconds = 5000;
+
+/// The other networks that every datagram also goes to: those of the settings
+/// file and of --network. What is left out, and why, is said on stderr, as is
+/// a name that cannot be resolved. Names get a few seconds for their first
+/// answer, so that the first datagram reaches them too.
+class Networks {
+public:
+    explicit Networks(const Invocation& invocation)
+    {
+        QObject::connect(&m_list, &OtherNetworks::reported, &m_list,
+                         [](const QString& text) { complain(text); });
+        const QStringList listed =
+            StoredSettings::read(QStringLiteral(TOLVEX_SETTINGS_FILE), QString()).otherNetworks;
+        m_list.setEntries(listed + invocation.networks);
+        if (!m_list.isSettled()) {
+            QEventLoop loop;
+            QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
+            QObject::connect(&m_list, &OtherNetworks::verdictsChanged, &loop, [this, &loop] {
+                if (m_list.isSettled())
+                    loop.quit();
+            });
+            loop.exec();
+        }
+        for (const NetworkVerdict& verdict : m_list.verdicts()) {
+            if (verdict.state == NetworkVerdict::State::Resolving) {
+                complain(QStringLiteral("other network %1: the resolver has not answered within "
+                                        "%2 seconds; it is used once it does")
+                             .arg(verdict.entry)
+                             .arg(NameWaitMilliseconds / 1000));
+            }
+        }
+    }
+
+    /// Every datagram the transport sends from now on goes there too.
+    void attach(DatagramTransport& transport) { m_list.attach(transport); }
+
+private:
+    SystemHostInfo m_host;
+    OtherNetworks m_list{m_host};
+};
+
 QString ownNick(const Invocation& invocation)
 {
     return invocation.nick.value_or(SystemHostInfo().computerName());
@@ -144,6 +191,8 @@ int send(const Invocation& invocation)
         complain(QString::fromUtf8(error.what()));
         return ExitFailure;
     }
+    Networks networks(invocation);
+    networks.attach(transport);
     if (!transport.send(Scramble(clearText))) {
         complain(
             QStringLiteral("the datagram could not be sent: %1").arg(transport.lastSendError()));
@@ -210,9 +259,11 @@ struct Messaging {
 
 int who(const Invocation& invocation, SignalPipe& signalPipe)
 {
+    Networks networks(invocation);
     Messaging messaging;
     if (auto status = messaging.open())
         return *status;
+    networks.attach(*messaging.transport);
     Tncq& ncq = *messaging.ncq;
     // The answers kept as the desktop program's peer list keeps them.
     PeerDirectory peers;
@@ -274,6 +325,7 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitUsage;
     }
 
+    Networks networks(invocation);
     ConsoleDialogs dialogs;
     SystemHostInfo host;
     SystemClock clock;
@@ -298,6 +350,7 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitFailure;
     }
     dialogs.setQuiet(false);
+    networks.attach(transport);
     if (!core->ncq1->isListening()) {
         complain(portHeldMessage());
         return ExitFailure;

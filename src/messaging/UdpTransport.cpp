@@ -98,8 +98,11 @@ bool UdpTransport::send(const QByteArray& datagram)
         return false;
     }
     errno = 0;
-    if (m_client->writeDatagram(datagram, m_endpoints.destination, m_endpoints.port) !=
-        datagram.size()) {
+    const bool sent = m_client->writeDatagram(datagram, m_endpoints.destination,
+                                              m_endpoints.port) == datagram.size();
+    if (sent) {
+        m_lastSendError.clear();
+    } else {
         // Qt words most failures of sendmsg() as "Unable to send a message"; the
         // system's reason (no route, message too long) is what helps a user.
         const int reason = errno;
@@ -107,10 +110,13 @@ bool UdpTransport::send(const QByteArray& datagram)
         if (reason != 0)
             m_lastSendError +=
                 QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(reason)));
-        return false;
     }
-    m_lastSendError.clear();
-    return true;
+    // The other networks get the same bytes at once, even when the own
+    // segment cannot be reached. Nothing to do, and nothing spent, when none
+    // is listed.
+    for (const QHostAddress& destination : otherNetworks())
+        m_client->writeDatagram(datagram, destination, m_endpoints.port);
+    return sent;
 }
 
 void UdpTransport::deliverWaiting()

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -34,12 +35,26 @@ public:
     /// machine. Returns false, with a reason in *error, when the port is held.
     virtual bool startListening(QString* error) = 0;
 
-    /// Sends one datagram to every copy on the subnet. Returns false when the
-    /// datagram could not be handed to the network.
+    /// Sends one datagram to every copy on the subnet, and the same bytes at
+    /// once to each of otherNetworks(). Returns false when the broadcast could
+    /// not be handed to the network; a copy that cannot leave is dropped like
+    /// a datagram lost on the way.
     virtual bool send(const QByteArray& datagram) = 0;
+
+    /// Where every datagram also goes, on the port the transport sends to:
+    /// the directed broadcast addresses of other networks, or single hosts
+    /// there (see OtherNetworks). Empty unless set: the own segment only.
+    void setOtherNetworks(const QList<QHostAddress>& destinations)
+    {
+        m_otherNetworks = destinations;
+    }
+    const QList<QHostAddress>& otherNetworks() const { return m_otherNetworks; }
 
 Q_SIGNALS:
     void datagramReceived(const QByteArray& datagram, const QHostAddress& sender);
+
+private:
+    QList<QHostAddress> m_otherNetworks;
 };
 
 } // namespace tolvex

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,11 @@ public:
         Q_UNUSED(peer);
         return {};
     }
+
+    /// The host's own IPv4 networks: each IPv4 address of an interface that
+    /// is up, loopback aside, with its netmask. Empty when none, or when it
+    /// cannot be told.
+    virtual QList<QNetworkAddressEntry> ipv4Networks() const { return {}; }
 };
 
 } // namespace tolvex

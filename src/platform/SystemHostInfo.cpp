@@ -114,6 +114,23 @@ QStringList SystemHostInfo::ipv4Addresses() const
     return result;
 }
 
+QList<QNetworkAddressEntry> SystemHostInfo::ipv4Networks() const
+{
+    QList<QNetworkAddressEntry> networks;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                networks << entry;
+        }
+    }
+    return networks;
+}
+
 QString SystemHostInfo::localAddressToward(const QHostAddress& peer) const
 {
     bool isIPv4 = false;

@@ -24,6 +24,7 @@ public:
     QString computerName() const override;
     QStringList ipv4Addresses() const override;
     QString localAddressToward(const QHostAddress& peer) const override;
+    QList<QNetworkAddressEntry> ipv4Networks() const override;
 
 private:
     struct OwnName;

@@ -15,6 +15,8 @@ static_assert(settings::Align.kind == settings::Kind::Boolean);
 static_assert(settings::BusyMsg.kind == settings::Kind::Text && !settings::BusyMsg.writtenAs);
 static_assert(settings::StayOnTop.kind == settings::Kind::Boolean);
 static_assert(settings::Port.kind == settings::Kind::Text);
+static_assert(settings::OtherNetworks.kind == settings::Kind::Text &&
+              !settings::OtherNetworks.writtenAs);
 
 QString section()
 {
@@ -53,6 +55,7 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
     values.busyMessage = readText(BusyMsg);
     values.stayOnTop = readBoolean(StayOnTop);
     values.port = readText(Port);
+    values.otherNetworks = splitNetworkList(readText(settings::OtherNetworks));
     return values;
 }
 
@@ -64,6 +67,17 @@ void StoredSettings::write(IniFile& file) const
     file.writeBool(section(), key(Align), align);
     file.writeBool(section(), key(StayOnTop), stayOnTop);
     file.writeString(section(), key(Port), port);
+}
+
+QStringList splitNetworkList(const QString& value)
+{
+    QStringList entries;
+    for (const QString& part : value.split(u',')) {
+        const QString entry = part.trimmed();
+        if (!entry.isEmpty())
+            entries << entry;
+    }
+    return entries;
 }
 
 } // namespace tolvex

@@ -5,6 +5,7 @@
 // written and its default.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -50,11 +51,15 @@ inline constexpr Key Align{    "Align",       "align",       Kind::Boolean, "1"}
 inline constexpr Key BusyMsg{  "BusyMsg",     nullptr,       Kind::Text,    "User is busy"};
 inline constexpr Key StayOnTop{"stay_on_top", "stay_on_top", Kind::Boolean, "0"};
 inline constexpr Key Port{     "port",        "Port",        Kind::Text,    "80"};
+// Not written yet: only a text editor changes it so far.
+inline constexpr Key OtherNetworks{
+                               "OtherNetworks", nullptr,     Kind::Text,    ""};
 // clang-format on
 
 /// Every key, in the order the options dialog reads them; those that are
 /// written are written in this order too.
-inline constexpr std::array<const Key*, 5> AllKeys{&Nickname, &Align, &BusyMsg, &StayOnTop, &Port};
+inline constexpr std::array<const Key*, 6> AllKeys{&Nickname,  &Align, &BusyMsg,
+                                                   &StayOnTop, &Port,  &OtherNetworks};
 
 } // namespace settings
 
@@ -66,6 +71,10 @@ struct StoredSettings {
     QString busyMessage = QString::fromLatin1(settings::BusyMsg.defaultValue);
     bool stayOnTop = settings::StayOnTop.booleanDefault();
     QString port = QString::fromLatin1(settings::Port.defaultValue);
+    /// The other networks every datagram also goes to, as listed (entries
+    /// separated by commas), each entry trimmed; see OtherNetworks for what
+    /// becomes of them.
+    QStringList otherNetworks;
 
     /// Reads every key from one reading of the file; what is missing or cannot
     /// be read gets its default, the nickname the computer name. So does a
@@ -74,12 +83,18 @@ struct StoredSettings {
     static StoredSettings read(const QString& fileName, const QString& computerName);
 
     /// Writes the keys the program stores ("Nickname", "align", "stay_on_top",
-    /// "Port"), in this order, each a write of its own. The busy text is not
-    /// written. Throws SettingsWriteError at the first write that fails: the
-    /// keys before it are written, the ones after it are not.
+    /// "Port"), in this order, each a write of its own. The busy text and the
+    /// other networks are not written. Throws SettingsWriteError at the first
+    /// write that fails: the keys before it are written, the ones after it
+    /// are not.
     void write(IniFile& file) const;
 
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
+
+/// The other networks' value (the settings file's, or a --network option's),
+/// entries separated by commas, as a list: each entry trimmed, empty ones
+/// dropped.
+QStringList splitNetworkList(const QString& value);
 
 } // namespace tolvex

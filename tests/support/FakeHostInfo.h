@@ -20,11 +20,22 @@ public:
     {
         return routes.value(peer.toString());
     }
+    QList<QNetworkAddressEntry> ipv4Networks() const override { return networks; }
+
+    /// Adds an own network: an address and its prefix length ("10.213.0.1", 24).
+    void addNetwork(const QString& address, int prefixLength)
+    {
+        QNetworkAddressEntry entry;
+        entry.setIp(QHostAddress(address));
+        entry.setPrefixLength(prefixLength);
+        networks << entry;
+    }
 
     QString name;
     QStringList addresses;
     /// The own address on the way to a peer's address; none for the others.
     QMap<QString, QString> routes;
+    QList<QNetworkAddressEntry> networks;
 };
 
 } // namespace tolvex::test

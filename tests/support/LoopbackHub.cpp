@@ -28,10 +28,16 @@ public:
     }
     bool send(const QByteArray& datagram) override
     {
-        return m_senderOpen && m_hub && m_hub->send(datagram, m_address);
+        if (!m_senderOpen || !m_hub)
+            return false;
+        const bool sent = m_hub->send(datagram, m_address);
+        for (const QHostAddress& destination : otherNetworks())
+            m_hub->sendCopy(datagram, destination, m_address);
+        return sent;
     }
 
     const QString& host() const { return m_host; }
+    const QHostAddress& address() const { return m_address; }
 
     void deliver(const QByteArray& datagram, const QHostAddress& sender,
                  const std::shared_ptr<int>& inFlight)
@@ -53,20 +59,35 @@ private:
     bool m_senderOpen = false;
 };
 
-LoopbackHub::LoopbackHub(QObject* parent) : QObject(parent) {}
+LoopbackHub::LoopbackHub(QObject* parent) : LoopbackHub(QStringLiteral("10.213.0"), parent) {}
+
+LoopbackHub::LoopbackHub(const QString& prefix, QObject* parent) : QObject(parent), m_prefix(prefix)
+{
+}
 
 LoopbackHub::~LoopbackHub() = default;
 
+void LoopbackHub::route(LoopbackHub& first, LoopbackHub& second)
+{
+    first.m_routes << &second;
+    second.m_routes << &first;
+}
+
+QHostAddress LoopbackHub::broadcastAddress() const
+{
+    return QHostAddress(m_prefix + QStringLiteral(".255"));
+}
+
 std::unique_ptr<DatagramTransport> LoopbackHub::createTransport(const QString& host)
 {
-    // Each host has an address of its own on the subnet, 10.213.0.1 upwards;
+    // Each host has an address of its own on the subnet, prefix.1 upwards;
     // transports without a host name each count as a host.
     qsizetype index = host.isEmpty() ? -1 : m_hosts.indexOf(host);
     if (index < 0) {
         m_hosts << host;
         index = m_hosts.size() - 1;
     }
-    const QHostAddress address(QStringLiteral("10.213.0.%1").arg(index % 250 + 1));
+    const QHostAddress address(m_prefix + QStringLiteral(".%1").arg(index % 250 + 1));
     return std::make_unique<LoopbackTransport>(this, host, address);
 }
 
@@ -98,6 +119,35 @@ bool LoopbackHub::send(const QByteArray& datagram, const QHostAddress& sender)
         return false;
     inject(datagram, sender);
     return true;
+}
+
+bool LoopbackHub::sendCopy(const QByteArray& datagram, const QHostAddress& destination,
+                           const QHostAddress& sender)
+{
+    m_copies << Copy{destination, datagram};
+    if (!m_sendingAllowed)
+        return false;
+    deliverCopy(datagram, destination, sender);
+    for (const auto& other : std::as_const(m_routes)) {
+        if (other)
+            other->deliverCopy(datagram, destination, sender);
+    }
+    return true;
+}
+
+void LoopbackHub::deliverCopy(const QByteArray& datagram, const QHostAddress& destination,
+                              const QHostAddress& sender)
+{
+    const bool everyone = destination == broadcastAddress();
+    bool arrived = false;
+    for (const auto& listener : std::as_const(m_listeners)) {
+        if (listener && (everyone || listener->address() == destination)) {
+            listener->deliver(datagram, sender, m_inFlight);
+            arrived = true;
+        }
+    }
+    if (arrived || everyone)
+        m_traffic << datagram;
 }
 
 void LoopbackHub::detach(LoopbackTransport* transport)

@@ -23,11 +23,27 @@ class LoopbackTransport;
 ///
 /// Transports may be given a host name: like the real port, listening is
 /// exclusive per host, so two copies "on the same machine" can be played.
+///
+/// A transport's other networks (DatagramTransport::otherNetworks) get their
+/// copies too: a copy to this subnet's broadcast address reaches every
+/// listener here once more, one to a host's address that host; and where two
+/// subnets are joined by route(), the same holds for the other subnet's
+/// addresses.
 class LoopbackHub : public QObject {
     Q_OBJECT
 public:
     explicit LoopbackHub(QObject* parent = nullptr);
+    /// A subnet whose hosts are numbered after `prefix`: "10.213.1" gives
+    /// 10.213.1.1, .2 and so on, and the broadcast address 10.213.1.255.
+    explicit LoopbackHub(const QString& prefix, QObject* parent = nullptr);
     ~LoopbackHub() override;
+
+    /// Joins two subnets through a router that forwards unicast and directed
+    /// broadcasts both ways (but not the limited broadcast, like any router).
+    static void route(LoopbackHub& first, LoopbackHub& second);
+
+    /// The subnet's directed broadcast address.
+    QHostAddress broadcastAddress() const;
 
     /// A new transport on this subnet. Transports with the same non-empty host
     /// name share one listening port (and one address).
@@ -39,9 +55,23 @@ public:
     /// Delivers a datagram as if a peer outside this process had sent it.
     void inject(const QByteArray& datagram, const QHostAddress& sender = Outsider);
 
-    /// Every datagram sent or injected so far, in order.
+    /// Every datagram sent or injected so far, in order, with the copies that
+    /// reached this subnet.
     const QList<QByteArray>& traffic() const { return m_traffic; }
-    void clearTraffic() { m_traffic.clear(); }
+    void clearTraffic()
+    {
+        m_traffic.clear();
+        m_copies.clear();
+    }
+
+    /// A datagram sent to one of a transport's other networks.
+    struct Copy {
+        QHostAddress destination;
+        QByteArray datagram;
+        friend bool operator==(const Copy&, const Copy&) = default;
+    };
+    /// Every copy sent from this subnet so far, in order, wherever it went.
+    const QList<Copy>& copies() const { return m_copies; }
 
     /// When false, sends fail (and are dropped) as on a network that is down.
     void setSendingAllowed(bool allowed) { m_sendingAllowed = allowed; }
@@ -53,10 +83,18 @@ private:
     friend class LoopbackTransport;
     bool listen(LoopbackTransport* transport, QString* error);
     bool send(const QByteArray& datagram, const QHostAddress& sender);
+    bool sendCopy(const QByteArray& datagram, const QHostAddress& destination,
+                  const QHostAddress& sender);
+    /// Delivers a copy when the address lies here.
+    void deliverCopy(const QByteArray& datagram, const QHostAddress& destination,
+                     const QHostAddress& sender);
     void detach(LoopbackTransport* transport);
 
+    QString m_prefix;
+    QList<QPointer<LoopbackHub>> m_routes;
     QList<QPointer<LoopbackTransport>> m_listeners;
     QList<QByteArray> m_traffic;
+    QList<Copy> m_copies;
     QStringList m_hosts;
     bool m_sendingAllowed = true;
     std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);

@@ -49,6 +49,52 @@ step "down removes everything"
 expect_clean "$LanId"
 LanId=
 
+step "up N,M: a second segment behind a router, names known across the subnet"
+start_subnet 2,2
+expected=("alpha 10.213.0.1 10.213.0.254 1 10.213.0.255 10.213.1.255"
+          "bravo 10.213.0.2 10.213.0.254 1 10.213.0.255 10.213.1.255"
+          "charlie 10.213.1.3 10.213.1.254 2 10.213.1.255 10.213.0.255"
+          "delta 10.213.1.4 10.213.1.254 2 10.213.1.255 10.213.0.255")
+for line in "${expected[@]}"; do
+    read -r name address router segment broadcast other <<<"$line"
+    seen=$(on_host "$name" sh -c 'echo "$LAN_HOST $LAN_ADDRESS $LAN_SEGMENT $LAN_BROADCAST $LAN_OTHER_BROADCAST"
+        ip -4 -o addr show; ip route show default; getent hosts alpha delta')
+    [ "$(head -n 1 <<<"$seen")" = "$name $address $segment $broadcast $other" ] ||
+        fail "wrong LAN_ variables on $name: $seen"
+    grep -q "inet $address/24 brd $broadcast " <<<"$seen" || fail "$name is not $address: $seen"
+    grep -q "^default via $router dev " <<<"$seen" || fail "$name has no route through $router: $seen"
+    grep -qx "10.213.0.1 *alpha" <<<"$seen" && grep -qx "10.213.1.4 *delta" <<<"$seen" ||
+        fail "$name does not know the subnet's names: $seen"
+done
+SECONDS=0
+on_host alpha getent hosts nowhere.invalid && fail "a name outside the subnet was found"
+((SECONDS <= 2)) || fail "looking up a name outside the subnet took ${SECONDS}s"
+for setting in ip_forward conf/all/forwarding conf/all/bc_forwarding \
+    "conf/tv${LanId}q1/bc_forwarding" "conf/tv${LanId}q2/bc_forwarding"; do
+    [ "$(ip netns exec "tolvex-$LanId-router" cat "/proc/sys/net/ipv4/$setting")" = 1 ] ||
+        fail "the router does not have $setting"
+done
+# The router forwards unicast and directed broadcasts, and keeps the limited
+# broadcast on its segment: raw datagrams from bash, counted by listen.
+start charlie listen >"$Work/charlie.out" 2>&1
+charlie=$Started
+start delta listen >"$Work/delta.out" 2>&1
+delta=$Started
+wait_listening charlie
+wait_listening delta
+on_host alpha bash -c 'printf a >/dev/udp/10.213.1.3/16667 && printf b >/dev/udp/10.213.1.255/16667' ||
+    fail "alpha cannot send across the router"
+cli alpha raw "public://alpha:limited" || fail "raw failed"
+lines_of() { [ "$(wc -l <"$1")" -eq "$2" ]; }
+wait_for 10 lines_of "$Work/charlie.out" 2 || fail "charlie heard: $(cat "$Work/charlie.out")"
+wait_for 10 lines_of "$Work/delta.out" 1 || fail "delta heard: $(cat "$Work/delta.out")"
+sleep 0.5
+lines_of "$Work/charlie.out" 2 && lines_of "$Work/delta.out" 1 ||
+    fail "a limited broadcast crossed the router: $(cat "$Work/charlie.out" "$Work/delta.out")"
+"$LAN" down "$LanId" || fail "down failed"
+expect_clean "$LanId"
+LanId=
+
 step "run: a normal end"
 "$LAN" run 2 -- sh -c 'echo "$LAN_ID" >"$0"; echo "I am $(hostname)"' "$Work/id" >"$Work/run.out"
 status=$?
@@ -92,6 +138,10 @@ expect_clean "$id"
 step "refusals: wrong usage, no root, a missing tool"
 "$LAN" up 0 2>"$Work/err"
 [ $? -eq 2 ] && grep -q "between 1 and 26" "$Work/err" || fail "up 0: $(cat "$Work/err")"
+"$LAN" up 20,7 2>"$Work/err"
+[ $? -eq 2 ] && grep -q "at most 26" "$Work/err" || fail "up 20,7: $(cat "$Work/err")"
+"$LAN" run 2,0 -- true 2>"$Work/err"
+[ $? -eq 2 ] && grep -q "each segment needs a host" "$Work/err" || fail "run 2,0: $(cat "$Work/err")"
 "$LAN" exec 123456 alpha -- true 2>"$Work/err"
 [ $? -eq 1 ] && grep -qx "lan: no subnet 123456" "$Work/err" || fail "exec: $(cat "$Work/err")"
 setpriv --reuid=65534 --regid=65534 --clear-groups "$LAN" up 2 2>"$Work/err"

@@ -17,7 +17,8 @@ void PrintTo(const Invocation& i, std::ostream* out)
          << " nick=" << (i.nick ? i.nick->toStdString() : "<none>")
          << " addressee=" << i.addressee.toStdString() << " text=" << i.text.toStdString()
          << " ms=" << (i.milliseconds ? std::to_string(*i.milliseconds) : "<none>")
-         << " json=" << i.json << " away=" << i.away << " busy=" << i.busyText.toStdString() << "}";
+         << " json=" << i.json << " away=" << i.away << " busy=" << i.busyText.toStdString()
+         << " networks=" << i.networks.join(u'|').toStdString() << "}";
 }
 
 } // namespace tolvex::cli
@@ -118,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"online", "--share", "/srv", "--port", " 80"}, "tolvex-cli: --port ' 80' is not a port number (a whole number from 1 to 65535, such as 8080)"},
     UsageCase{{"online", "--share", "/srv", "--port", "0"}, "tolvex-cli: --port '0' is not a port number (a whole number from 1 to 65535, such as 8080)"},
     UsageCase{{"online", "--share", "/srv", "--port="}, "tolvex-cli: --port '' is not a port number (a whole number from 1 to 65535, such as 8080)"},
-    UsageCase{{"online", "--share", "/srv", "--index=yes"}, "tolvex-cli: option '--index' takes no value"}
+    UsageCase{{"online", "--share", "/srv", "--index=yes"}, "tolvex-cli: option '--index' takes no value"},
+    UsageCase{{"listen", "--network", "10.1.2.255"}, "tolvex-cli: listen does not take the option '--network'"},
+    UsageCase{{"doctor", "--network=10.1.2.255"}, "tolvex-cli: doctor does not take the option '--network'"},
+    UsageCase{{"who", "--network"}, "tolvex-cli: option '--network' needs a value"},
+    UsageCase{{"say", "--network", "", "hi"}, "tolvex-cli: --network needs the broadcast address of a network, the address of a host or a host name"},
+    UsageCase{{"say", "--network= , ", "hi"}, "tolvex-cli: --network needs the broadcast address of a network, the address of a host or a host name"},
+    UsageCase{{"raw", "--network", "caf\xe9", "x"}, "tolvex-cli: --network is not valid UTF-8"}
 ), tolvex::test::NamedWith([](const UsageCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
@@ -190,7 +197,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"help", "doctor"}, make(Command::Help, [](auto& i) { i.helpTopic = "doctor"; })},
     ParseCase{{"--version"}, make(Command::Version)},
     ParseCase{{"who", "--version"}, make(Command::Version)},
-    ParseCase{{"--version", "--help"}, make(Command::Help)}
+    ParseCase{{"--version", "--help"}, make(Command::Help)},
+    // Every --network adds to the list; commas separate several, as in the
+    // settings file. What they hold is judged later, with the host's networks.
+    ParseCase{{"--network", "10.1.2.255", "say", "--network= files.example,10.1.3.255 ", "hi"}, make(Command::Say, [](auto& i) { i.networks = {"10.1.2.255", "files.example", "10.1.3.255"}; i.text = "hi"; })},
+    ParseCase{{"msg", "bob", "--network", "10.1.2.7", "hi"}, make(Command::Msg, [](auto& i) { i.networks = {"10.1.2.7"}; i.addressee = "bob"; i.text = "hi"; })},
+    ParseCase{{"raw", "--network", "10.1.2.255", "probe://"}, make(Command::Raw, [](auto& i) { i.networks = {"10.1.2.255"}; i.text = "probe://"; })},
+    ParseCase{{"who", "--network", "bücher.example"}, make(Command::Who, [](auto& i) { i.networks = {"bücher.example"}; })},
+    ParseCase{{"online", "--network", "not an address", "--network", "10.1.2.255"}, make(Command::Online, [](auto& i) { i.networks = {"not an address", "10.1.2.255"}; })}
 ), tolvex::test::NamedWith([](const ParseCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 

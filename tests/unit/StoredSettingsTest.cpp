@@ -25,7 +25,8 @@ void PrintTo(const StoredSettings& s, std::ostream* out)
 {
     *out << "{nickname \"" << s.nickname.toStdString() << "\", align " << s.align << ", busy \""
          << s.busyMessage.toStdString() << "\", stay on top " << s.stayOnTop << ", port \""
-         << s.port.toStdString() << "\"}";
+         << s.port.toStdString() << "\", other networks \""
+         << s.otherNetworks.join(u'|').toStdString() << "\"}";
 }
 } // namespace tolvex
 
@@ -36,7 +37,7 @@ const QString Computer = QStringLiteral("DESK 7");
 // What the options dialog applies when it finds nothing in the file.
 StoredSettings defaults()
 {
-    return {Computer, true, QStringLiteral("User is busy"), false, QStringLiteral("80")};
+    return {Computer, true, QStringLiteral("User is busy"), false, QStringLiteral("80"), {}};
 }
 
 class StoredSettingsFile : public ::testing::Test {
@@ -68,6 +69,7 @@ TEST(SettingsKeys, FormOneTableInTheDialogsOrder)
         {"BusyMsg", nullptr, Kind::Text, "User is busy"},
         {"stay_on_top", "stay_on_top", Kind::Boolean, "0"},
         {"port", "Port", Kind::Text, "80"},
+        {"OtherNetworks", nullptr, Kind::Text, ""},
     };
     ASSERT_EQ(AllKeys.size(), std::size(expected));
     for (std::size_t i = 0; i < AllKeys.size(); ++i) {
@@ -104,13 +106,13 @@ TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules)
     const ReadCase cases[] = {
         {"every key",
          "[Common]\nNickname=ann\nAlign=0\nBusyMsg=Out\nstay_on_top=1\nport=8080\n",
-         {"ann", false, "Out", true, "8080"}},
+         {"ann", false, "Out", true, "8080", {}}},
         {"the keys as the program writes them",
          "[Common]\nNickname=ann\nalign=0\nstay_on_top=1\nPort=8080\n",
-         {"ann", false, "User is busy", true, "8080"}},
+         {"ann", false, "User is busy", true, "8080", {}}},
         {"any letter case",
          "[COMMON]\nNICKNAME=ann\nALIGN=0\nbusymsg=Out\nSTAY_ON_TOP=1\nPORT=8080\n",
-         {"ann", false, "Out", true, "8080"}},
+         {"ann", false, "Out", true, "8080", {}}},
         {"Align 0 is false", "[Common]\nAlign=0\n", with([](auto& s) { s.align = false; })},
         {"Align 0x0 is false", "[Common]\nAlign=0x0\n", with([](auto& s) { s.align = false; })},
         {"Align abc is the default", "[Common]\nAlign=abc\n", d},
@@ -140,6 +142,15 @@ TEST_F(StoredSettingsFile, ReadsEveryKeyByItsRules)
          with([](auto& s) { s.busyMessage = "Bin gleich zur\u00FCck \u2026"; })},
         {"UTF-8 text", "[Common]\nNickname=\xC3\x85sa\n",
          with([](auto& s) { s.nickname = "\u00C5sa"; })},
+        {"other networks, separated by commas and trimmed",
+         "[Common]\nOtherNetworks= 10.1.2.255,files.example ,, 10.9.0.7 ,\n", with([](auto& s) {
+             s.otherNetworks = {"10.1.2.255", "files.example", "10.9.0.7"};
+         })},
+        {"other networks in any letter case, each entry as written",
+         "[common]\notherNETWORKS=Files.Example,nonsense here\n", with([](auto& s) {
+             s.otherNetworks = {"Files.Example", "nonsense here"};
+         })},
+        {"no other network in an empty value", "[Common]\nOtherNetworks= , \n", d},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +216,7 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
 {
     ASSERT_TRUE(writeFileBytes(path(), "[Common]\nBusyMsg=Out to lunch\n"));
     IniFile file(path());
-    const StoredSettings values{"ann", false, "Typed but never stored", true, "8080"};
+    const StoredSettings values{"ann", false, "Typed but never stored", true, "8080", {}};
     values.write(file);
 
     EXPECT_EQ(fileBytes(path()), "[Common]\nBusyMsg=Out to lunch\nNickname=ann\nalign=0\n"
@@ -213,6 +224,15 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
     StoredSettings readBack = values;
     readBack.busyMessage = "Out to lunch";
     EXPECT_EQ(StoredSettings::read(path(), Computer), readBack);
+
+    // The other networks stay as a text editor wrote them: the dialog does
+    // not edit them yet, so its "Ok" must not empty them.
+    ASSERT_TRUE(writeFileBytes(path(), "[Common]\nOtherNetworks=10.1.2.255\n"));
+    StoredSettings withNetworks = values;
+    withNetworks.otherNetworks = {"10.9.9.255"};
+    withNetworks.write(file);
+    EXPECT_EQ(fileBytes(path()), "[Common]\nOtherNetworks=10.1.2.255\nNickname=ann\nalign=0\n"
+                                 "stay_on_top=1\nPort=8080\n");
 
     // Without a busy text in the file, none is added.
     ASSERT_TRUE(QFile::remove(path()));
@@ -224,7 +244,7 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
 TEST_F(StoredSettingsFile, AFailedWriteKeepsTheKeysBeforeItAndStopsTheRest)
 {
     const QByteArray original = "[Common]\nBusyMsg=Out\n";
-    const StoredSettings values{"ann", false, "Out", true, "8080"};
+    const StoredSettings values{"ann", false, "Out", true, "8080", {}};
 
     // The file's size after each of the four writes, from a dry run.
     const QString dryRun = m_folder.filePath(QStringLiteral("dry-run.ini"));
