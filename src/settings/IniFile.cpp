@@ -56,12 +56,8 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    IniDocument document(m_fileName);
-    if (!document.isWritable())
-        throw SettingsWriteError(m_fileName);
-    document.setValue(section, key, value);
-    const std::optional<QByteArray> bytes = document.contents();
-    if (!bytes || bytes->size() > MaxFileSize)
+    const std::optional<QByteArray> bytes = IniDocument(m_fileName).withValue(section, key, value);
+    if (!bytes)
         throw SettingsWriteError(m_fileName);
 
     // Only a file of the settings folder is ever written: a symbolic link put
