@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace tolvex::settings_detail {
 
 /// SimpleIni as the classic profile functions read: sections and keys ignoring
@@ -151,9 +153,11 @@ std::optional<QByteArray> windows1252(const QString& text)
 
 // The value's bytes as stored: in the file's own encoding where the reader
 // gives the same text back from them, otherwise UTF-8.
-QByteArray storedBytes(const QString& value, bool windows1252File)
+QByteArray storedBytes(const QString& value, QByteArrayView file)
 {
-    if (windows1252File) {
+    const bool ascii =
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && !file.startsWith(QByteArrayView(Signature)) && !isUtf8(file)) {
         std::optional<QByteArray> legacy = windows1252(value);
         if (legacy && decodeText(*legacy) == value)
             return *legacy;
@@ -258,8 +262,8 @@ QList<IniDocument::Entry> IniDocument::entries() const
     return result;
 }
 
-std::optional<QByteArray> IniDocument::withValue(const QString& section, const QString& key,
-                                                 const QString& value) const
+std::optional<IniDocument> IniDocument::withValue(const QString& section, const QString& key,
+                                                  const QString& value) const
 {
     const QByteArray sectionName = section.toUtf8();
     const QByteArray keyName = key.toUtf8();
@@ -269,12 +273,13 @@ std::optional<QByteArray> IniDocument::withValue(const QString& section, const Q
 
     // A value stays on its line: no break can start a key or section of its own.
     QString oneLine = value;
-    for (QChar& character : oneLine) {
-        if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
-            character = u' ';
+    if (oneLine.contains(u'\r') || oneLine.contains(u'\n') || oneLine.contains(QChar(u'\0'))) {
+        for (QChar& character : oneLine) {
+            if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
+                character = u' ';
+        }
     }
-    const bool windows1252File = !m_bytes.startsWith(Signature) && !isUtf8(m_bytes);
-    const QByteArray stored = storedBytes(oneLine, windows1252File);
+    const QByteArray stored = storedBytes(oneLine, m_bytes);
     const QByteArray valueText = quotedIfNeeded(stored);
 
     // The key's line is the one the reader takes the value from: the first line
@@ -345,10 +350,10 @@ std::optional<QByteArray> IniDocument::withValue(const QString& section, const Q
 
     // What was found here is what the reader finds: should they ever differ,
     // the write is refused rather than stored where it would not be read.
-    const IniDocument written = fromBytes(result);
+    IniDocument written = fromBytes(std::move(result));
     if (written.state() != State::Complete || written.value(section, key) != decodeText(stored))
         return std::nullopt;
-    return result;
+    return written;
 }
 
 } // namespace tolvex::settings_detail

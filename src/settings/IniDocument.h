@@ -61,13 +61,14 @@ public:
     /// Every key the reader finds, once each.
     QList<Entry> entries() const;
 
-    /// The file's bytes with the key set to the value: the key's line changed,
-    /// or the key added at the end of its section, or the section with the key
-    /// at the end of the file; every other byte as it is. Nothing when the
-    /// document may not be written, a name cannot be written as one line that
-    /// reads back as that name, or the file would grow beyond IniFile's limit.
-    std::optional<QByteArray> withValue(const QString& section, const QString& key,
-                                        const QString& value) const;
+    /// The file as it is once the key is set to the value (see IniFile): the
+    /// key's line changed, or the key added at the end of its section, or the
+    /// section with the key at the end of the file; every other byte as it
+    /// is. Nothing when the document may not be written, a name cannot be
+    /// written as one line that reads back as that name, the file would grow
+    /// beyond IniFile's limit, or the new file would not read back the value.
+    std::optional<IniDocument> withValue(const QString& section, const QString& key,
+                                         const QString& value) const;
 
 private:
     IniDocument(State state, QByteArray bytes);

@@ -56,9 +56,11 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    const std::optional<QByteArray> bytes = IniDocument(m_fileName).withValue(section, key, value);
-    if (!bytes)
+    const std::optional<IniDocument> written =
+        IniDocument(m_fileName).withValue(section, key, value);
+    if (!written)
         throw SettingsWriteError(m_fileName);
+    const QByteArray& bytes = written->bytes();
 
     // Only a file of the settings folder is ever written: a symbolic link put
     // in the file's place is followed only as long as it stays in the folder,
@@ -71,7 +73,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // rule): then the file is written in place instead of being replaced.
     const QByteArray folder = QFile::encodeName(QFileInfo(*target).absolutePath());
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
-        if (!settings_detail::writeInPlace(*target, *bytes))
+        if (!settings_detail::writeInPlace(*target, bytes))
             throw SettingsWriteError(m_fileName);
         return;
     }
@@ -80,7 +82,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // that flushing its buffer failed (a full disk, a size limit) and puts the
     // cut file in place of the whole one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(*bytes) != bytes->size() || !file.flush() || !file.commit())
+        file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw SettingsWriteError(m_fileName);
 }
 

@@ -57,6 +57,10 @@ private:
     QByteArrayView m_text;
     qsizetype m_firstLine = 0;
     qsizetype m_position = 0;
+    // Where the next LF and CR stand from m_position on (the text's size when
+    // there is none), so that each byte is searched once.
+    qsizetype m_nextLineFeed = -1;
+    qsizetype m_nextReturn = -1;
 };
 
 /// Whether two section or key names are the same to the reader: equal but for
