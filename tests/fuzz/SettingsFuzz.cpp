@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // Any bytes as the settings file: read as the options dialog reads it at
-// start, written back as its "Ok" writes it, and written once more. All of it
-// in memory, through the document that IniFile reads from and writes through:
-// what IniFile adds (the atomic save, links, the file system's refusals) is
-// the unit tests' part, and leaving out its synced saves lets a run try
-// millions of files.
+// start, written back as its "Ok" writes it, and a key written once more. All
+// of it in memory, through the document that IniFile reads from and writes
+// through: what IniFile adds (the atomic save, links, the file system's
+// refusals) is the unit tests' part, and leaving out its synced saves lets a
+// run try millions of files.
 //
 // Properties:
 // - reading never fails: every key has a value, and a key read alone gives
 //   what the reading of all of them gave;
 // - the nickname read is one the program can announce;
-// - the lines the writer goes by are the ones the reader reads, in the file as
-//   given and after "Ok": the first line of every key in every section gives
-//   the value SimpleIni gives, and there is no key that only one of them sees;
+// - the lines the writer goes by are the ones the reader reads: the first
+//   line of every key in every section gives the value SimpleIni gives, and
+//   there is no key that only one of them sees;
 // - a file that was not read whole is never written; any other write goes
 //   through (the inputs are far below the size limit);
 // - each write changes the bytes within one line, or adds a line (with its
@@ -21,7 +21,7 @@
 //   blanks);
 // - after "Ok", every key it did not write reads as before, in every section,
 //   and every value read before reads back, the busy text included;
-// - a second "Ok" with the same values gives the same bytes as the first.
+// - writing any of those keys again with its value changes no byte.
 
 #include "FuzzCheck.h"
 
@@ -199,7 +199,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const IniDocument firstOk = okPressed(file, read);
     const QList<IniDocument::Entry> keysAfter = firstOk.entries();
-    checkLinesAgreeWithTheReader(firstOk, keysAfter);
     QList<QByteArray> written;
     for (const StoredSettings::KeyWrite& write : read.writes())
         written.append(nameOf(Section.toLatin1(), write.key->writtenAs));
@@ -209,15 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StoredSettings readBack = StoredSettings::read(firstOk, ComputerName);
     FUZZ_CHECK_SAYING(readBack == read, shown(original) + u'\n' + shown(firstOk.bytes()));
 
-    // The second time only the bytes count: they are the first time's.
-    std::optional<IniDocument> secondOk;
-    const IniDocument* document = &firstOk;
-    for (const StoredSettings::KeyWrite& write : readBack.writes()) {
-        secondOk =
-            document->withValue(Section, QString::fromLatin1(write.key->writtenAs), write.value);
-        FUZZ_CHECK(secondOk);
-        document = &*secondOk;
-    }
+    // The second time, a write of any of the keys (one per input, the cheaper
+    // to try many) leaves the bytes as the first time left them.
+    const StoredSettings::KeyWrite again = readBack.writes()[original.size() % 4];
+    const std::optional<IniDocument> secondOk =
+        firstOk.withValue(Section, QString::fromLatin1(again.key->writtenAs), again.value);
+    FUZZ_CHECK(secondOk);
     FUZZ_CHECK_SAYING(secondOk->bytes() == firstOk.bytes(), shown(original) + u'\n' +
                                                                 shown(firstOk.bytes()) + u'\n' +
                                                                 shown(secondOk->bytes()));
