@@ -321,29 +321,44 @@ std::optional<IniDocument> IniDocument::withValue(const QString& section, const 
     if (lineBreak.isEmpty())
         lineBreak = QByteArrayLiteral("\n");
 
+    // Built in one piece: the file may be a mebibyte.
     QByteArray result;
+    result.reserve(m_bytes.size() + sectionName.size() + keyName.size() + valueText.size() +
+                   2 * lineBreak.size() + 3);
+    const QByteArrayView bytes(m_bytes);
     if (keyLine) {
         // Its own blanks in front, around the "=" and its line break stay; the
         // key is spelled as written now.
         const qsizetype separatorEnd =
             keyLine->valueStart < keyLine->valueEnd ? keyLine->valueStart : keyLine->equals + 1;
-        result = m_bytes.first(keyLine->nameStart) + keyName +
-                 m_bytes.sliced(keyLine->nameEnd, separatorEnd - keyLine->nameEnd) + valueText +
-                 m_bytes.sliced(keyLine->end);
+        result.append(bytes.first(keyLine->nameStart))
+            .append(keyName)
+            .append(bytes.sliced(keyLine->nameEnd, separatorEnd - keyLine->nameEnd))
+            .append(valueText)
+            .append(bytes.sliced(keyLine->end));
     } else if (sectionFound) {
-        const QByteArray newLine = keyName + '=' + valueText;
-        // A file that ends without a line break still does.
-        if (lastOfSection.hasLineBreak())
-            result = m_bytes.first(lastOfSection.next) + newLine + lineBreak +
-                     m_bytes.sliced(lastOfSection.next);
-        else
-            result = m_bytes.first(lastOfSection.end) + lineBreak + newLine +
-                     m_bytes.sliced(lastOfSection.end);
+        // The new line ends as the line before it does: a lone CR of its own
+        // could join an LF that follows into one line break. A file that ends
+        // without a line break still does.
+        const bool lastHasBreak = lastOfSection.hasLineBreak();
+        const qsizetype at = lastHasBreak ? lastOfSection.next : lastOfSection.end;
+        result.append(bytes.first(at));
+        if (!lastHasBreak)
+            result.append(lineBreak);
+        result.append(keyName).append('=').append(valueText);
+        if (lastHasBreak)
+            result.append(bytes.sliced(lastOfSection.end, at - lastOfSection.end));
+        result.append(bytes.sliced(at));
     } else {
-        const QByteArray newLines = '[' + sectionName + ']' + lineBreak + keyName + '=' + valueText;
         const bool endsOpen = m_bytes.size() > lines.firstLine() && !m_bytes.endsWith('\n') &&
                               !m_bytes.endsWith('\r');
-        result = endsOpen ? m_bytes + lineBreak + newLines : m_bytes + newLines + lineBreak;
+        result.append(m_bytes);
+        if (endsOpen)
+            result.append(lineBreak);
+        result.append('[').append(sectionName).append(']').append(lineBreak);
+        result.append(keyName).append('=').append(valueText);
+        if (!endsOpen)
+            result.append(lineBreak);
     }
     if (result.size() > IniFile::MaxFileSize)
         return std::nullopt;

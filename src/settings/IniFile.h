@@ -31,7 +31,8 @@ private:
 /// or the section with the key at the end of the file) and saves the whole file
 /// at once. Every other byte stays as it was: comments, blank lines, lines the
 /// reader skips, other sections and keys, duplicates, quotes, line breaks (a
-/// new line ends with the file's first line break) and the encoding.
+/// new line ends as the line before it does, or with the file's first line
+/// break) and the encoding.
 ///
 /// Sections and keys are matched ignoring the case of the letters A to Z. When
 /// a section or a key stands more than once in the file, the first one in the

@@ -361,10 +361,12 @@ testing::AssertionResult written(Model& model, const QByteArray& after, const QB
             last = i;
     }
     std::optional<QByteArray> text;
-    if (!model.lines[last].lineBreak.isEmpty()) {
+    if (const QByteArray own = model.lines[last].lineBreak; !own.isEmpty()) {
+        // Ending as the line before it, so that a lone CR of its own cannot
+        // join an LF that follows.
         text = between(after, model.bytesOf(0, last + 1),
-                       eol + model.bytesOf(last + 1, model.lines.size()));
-        added.lineBreak = eol;
+                       own + model.bytesOf(last + 1, model.lines.size()));
+        added.lineBreak = own;
     } else {
         // The file's last line: it gets a line break, the new one goes without.
         text = between(after, before + eol, {});

@@ -456,6 +456,8 @@ TEST_F(SettingsFile, WritesTheKeysLineAndKeepsEveryOtherByte)
          "[Common]\r\nNickname=old\r\nPort=81\r\n"},
         {"a new key takes the file's line break", "[Common]\r\nNickname=old\r\n", "align", "1",
          "[Common]\r\nNickname=old\r\nalign=1\r\n"},
+        {"a new key ends as the line before it", "[Common]\rNickname=a\n\n[Other]\n", "Port", "81",
+         "[Common]\rNickname=a\nPort=81\n\n[Other]\n"},
         {"lone CR, no break at the end", "[Common]\rNickname=bob\rPort=81", "align", "0",
          "[Common]\rNickname=bob\rPort=81\ralign=0"},
         {"no break at the end, replaced", "[Common]\nPort=80", "Port", "81", "[Common]\nPort=81"},
