@@ -65,8 +65,8 @@ QByteArray nameOf(QByteArrayView section, QByteArrayView key)
 
 bool sameEntry(const IniDocument::Entry& left, const IniDocument::Entry& right)
 {
-    return nameOf(left.section, left.key) == nameOf(right.section, right.key) &&
-           left.value == right.value;
+    return settings_detail::sameName(left.section, right.section) &&
+           settings_detail::sameName(left.key, right.key) && left.value == right.value;
 }
 
 /// The lines IniDocument's writer goes by give what SimpleIni reads: the first
@@ -98,29 +98,90 @@ void checkLinesAgreeWithTheReader(const IniDocument& document,
     }
 }
 
-qsizetype lineBreaks(QByteArrayView bytes)
+/// The lines of a settings file, each with its line break.
+QList<QByteArrayView> linesOf(QByteArrayView text)
 {
-    return bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n");
+    QList<QByteArrayView> lines;
+    settings_detail::IniLineReader reader(text);
+    settings_detail::IniLine line;
+    while (reader.next(line))
+        lines.append(text.sliced(line.start, line.next - line.start));
+    return lines;
 }
 
-/// Only the bytes within one line changed, or a line (with its section) was
-/// added: what lies between the common head and the common tail of the two.
-void checkOneLineChanged(const QByteArray& before, const QByteArray& after)
+QByteArrayView lineBreakOf(QByteArrayView line)
 {
-    const qsizetype shorter = qMin(before.size(), after.size());
-    const char* const old = before.constData();
-    const char* const now = after.constData();
+    qsizetype content = line.size();
+    while (content > 0 && (line[content - 1] == '\n' || line[content - 1] == '\r'))
+        --content;
+    return line.sliced(content);
+}
+
+QByteArrayView contentOf(QByteArrayView line)
+{
+    return line.first(line.size() - lineBreakOf(line).size());
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/// Whether the line is one of this key: blanks, the key, blanks, "=".
+bool isKeyLine(QByteArrayView line, QByteArrayView key)
+{
+    QByteArrayView text = contentOf(line);
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    if (text.size() <= key.size() || !settings_detail::sameName(text.first(key.size()), key))
+        return false;
+    text = text.sliced(key.size());
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    return text.startsWith('=');
+}
+
+/// The file after a write of the key is the file before with only the key's
+/// line replaced (or left as it was), or the key's line added (after the
+/// section's header when that is new too), where a last line without a line
+/// break may have got one.
+void checkOneLineChanged(const QByteArray& before, const QByteArray& after, QByteArrayView key)
+{
+    FUZZ_CHECK(before.startsWith(settings_detail::Signature) ==
+               after.startsWith(settings_detail::Signature));
+    QList<QByteArrayView> old = linesOf(before);
+    QList<QByteArrayView> now = linesOf(after);
     qsizetype head = 0;
-    while (head < shorter && old[head] == now[head])
+    while (head < old.size() && head < now.size() && old[head] == now[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < shorter - head && old[before.size() - 1 - tail] == now[after.size() - 1 - tail])
+    while (tail < old.size() - head && tail < now.size() - head &&
+           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
-    const QByteArrayView removed(old + head, before.size() - head - tail);
-    const QByteArrayView added(now + head, after.size() - head - tail);
-    const bool editedInALine = lineBreaks(removed) == 0 && lineBreaks(added) == 0;
-    const bool linesAdded = removed.isEmpty() && lineBreaks(added) <= 3;
-    FUZZ_CHECK_SAYING(editedInALine || linesAdded, shown(before) + u'\n' + shown(after));
+    old = old.sliced(head, old.size() - head - tail);
+    now = now.sliced(head, now.size() - head - tail);
+
+    // Written with the value it had.
+    if (old.isEmpty() && now.isEmpty())
+        return;
+    bool replaced = false;
+    bool added = false;
+    if (old.size() == 1 && now.size() == 1) {
+        replaced = isKeyLine(old[0], key) && isKeyLine(now[0], key) &&
+                   lineBreakOf(old[0]) == lineBreakOf(now[0]);
+    } else {
+        // The last line that got a line break stays in front.
+        const bool broken = old.size() == 1 && lineBreakOf(old[0]).isEmpty() && !now.isEmpty() &&
+                            contentOf(now[0]) == old[0] && !lineBreakOf(now[0]).isEmpty() &&
+                            lineBreakOf(now.back()).isEmpty();
+        if (broken)
+            now.removeFirst();
+        const QByteArray header = '[' + Section.toLatin1() + ']';
+        added = (old.isEmpty() || broken) &&
+                ((now.size() == 1 && isKeyLine(now[0], key)) ||
+                 (now.size() == 2 && contentOf(now[0]) == header && isKeyLine(now[1], key)));
+    }
+    FUZZ_CHECK_SAYING(replaced || added, shown(before) + u'\n' + shown(after));
 }
 
 /// Values as a write stores them: on one line.
@@ -134,10 +195,18 @@ QString oneLine(QString value)
 }
 
 /// The keys read, but for those written.
-QList<IniDocument::Entry> without(QList<IniDocument::Entry> entries, const QList<QByteArray>& names)
+QList<IniDocument::Entry> without(QList<IniDocument::Entry> entries, const StoredSettings& written)
 {
-    entries.removeIf(
-        [&](const IniDocument::Entry& e) { return names.contains(nameOf(e.section, e.key)); });
+    const QByteArray section = Section.toLatin1();
+    const auto isWritten = [&](const IniDocument::Entry& entry) {
+        if (!settings_detail::sameName(entry.section, section))
+            return false;
+        const auto writes = written.writes();
+        return std::any_of(writes.cbegin(), writes.cend(), [&](const auto& write) {
+            return settings_detail::sameName(entry.key, write.key->writtenAs);
+        });
+    };
+    entries.removeIf(isWritten);
     return entries;
 }
 
@@ -152,7 +221,7 @@ IniDocument okPressed(const IniDocument& file, const StoredSettings& values)
         std::optional<IniDocument> after = document->withValue(Section, key, write.value);
         FUZZ_CHECK_SAYING(after,
                           shown(document->bytes()) + u'\n' + key + u'=' + shown(write.value));
-        checkOneLineChanged(document->bytes(), after->bytes());
+        checkOneLineChanged(document->bytes(), after->bytes(), write.key->writtenAs);
         FUZZ_CHECK_SAYING(after->value(Section, key) == oneLine(write.value),
                           shown(after->readString(Section, key, {})) + u'\n' + shown(write.value));
         current = std::move(after);
@@ -164,8 +233,8 @@ IniDocument okPressed(const IniDocument& file, const StoredSettings& values)
 } // namespace
 
 // Every input allocates a few hundred times; recording two frames of each
-// allocation instead of thirty makes the run about a fifth faster. To see the
-// whole stacks of a finding's memory, replay it with
+// allocation instead of thirty made the runs here a sixth to a fifth faster.
+// To see the whole stacks of a finding's memory, replay it with
 // ASAN_OPTIONS=malloc_context_size=30.
 extern "C" const char* __asan_default_options()
 {
@@ -199,12 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const IniDocument firstOk = okPressed(file, read);
     const QList<IniDocument::Entry> keysAfter = firstOk.entries();
-    QList<QByteArray> written;
-    for (const StoredSettings::KeyWrite& write : read.writes())
-        written.append(nameOf(Section.toLatin1(), write.key->writtenAs));
-    FUZZ_CHECK_SAYING(
-        std::ranges::equal(without(keys, written), without(keysAfter, written), sameEntry),
-        shown(original) + u'\n' + shown(firstOk.bytes()));
+    FUZZ_CHECK_SAYING(std::ranges::equal(without(keys, read), without(keysAfter, read), sameEntry),
+                      shown(original) + u'\n' + shown(firstOk.bytes()));
     const StoredSettings readBack = StoredSettings::read(firstOk, ComputerName);
     FUZZ_CHECK_SAYING(readBack == read, shown(original) + u'\n' + shown(firstOk.bytes()));
 
