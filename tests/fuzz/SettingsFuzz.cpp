@@ -149,39 +149,41 @@ void checkOneLineChanged(const QByteArray& before, const QByteArray& after, QByt
 {
     FUZZ_CHECK(before.startsWith(settings_detail::Signature) ==
                after.startsWith(settings_detail::Signature));
-    QList<QByteArrayView> old = linesOf(before);
-    QList<QByteArrayView> now = linesOf(after);
+    const QList<QByteArrayView> oldLines = linesOf(before);
+    const QList<QByteArrayView> newLines = linesOf(after);
     qsizetype head = 0;
-    while (head < old.size() && head < now.size() && old[head] == now[head])
+    while (head < oldLines.size() && head < newLines.size() && oldLines[head] == newLines[head])
         ++head;
     qsizetype tail = 0;
-    while (tail < old.size() - head && tail < now.size() - head &&
-           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+    while (tail < oldLines.size() - head && tail < newLines.size() - head &&
+           oldLines[oldLines.size() - 1 - tail] == newLines[newLines.size() - 1 - tail])
         ++tail;
-    old = old.sliced(head, old.size() - head - tail);
-    now = now.sliced(head, now.size() - head - tail);
 
-    // Written with the value it had.
-    if (old.isEmpty() && now.isEmpty())
-        return;
-    bool replaced = false;
-    bool added = false;
-    if (old.size() == 1 && now.size() == 1) {
-        replaced = isKeyLine(old[0], key) && isKeyLine(now[0], key) &&
+    // Whether the lines between the common head and the last `tail` lines are
+    // the key's line replaced, or added.
+    const QByteArray header = '[' + Section.toLatin1() + ']';
+    const auto oneLineChanged = [&](qsizetype keptAtEnd) {
+        const QList<QByteArrayView> old = oldLines.sliced(head, oldLines.size() - head - keptAtEnd);
+        QList<QByteArrayView> now = newLines.sliced(head, newLines.size() - head - keptAtEnd);
+        if (old.isEmpty() && now.isEmpty())
+            return true; // written with the value it had
+        if (old.size() == 1 && now.size() == 1) {
+            return isKeyLine(old[0], key) && isKeyLine(now[0], key) &&
                    lineBreakOf(old[0]) == lineBreakOf(now[0]);
-    } else {
-        // The last line that got a line break stays in front.
+        }
+        // A last line that got a line break stays in front.
         const bool broken = old.size() == 1 && lineBreakOf(old[0]).isEmpty() && !now.isEmpty() &&
                             contentOf(now[0]) == old[0] && !lineBreakOf(now[0]).isEmpty() &&
                             lineBreakOf(now.back()).isEmpty();
         if (broken)
             now.removeFirst();
-        const QByteArray header = '[' + Section.toLatin1() + ']';
-        added = (old.isEmpty() || broken) &&
-                ((now.size() == 1 && isKeyLine(now[0], key)) ||
-                 (now.size() == 2 && contentOf(now[0]) == header && isKeyLine(now[1], key)));
-    }
-    FUZZ_CHECK_SAYING(replaced || added, shown(before) + u'\n' + shown(after));
+        return (old.isEmpty() || broken) &&
+               ((now.size() == 1 && isKeyLine(now[0], key)) ||
+                (now.size() == 2 && contentOf(now[0]) == header && isKeyLine(now[1], key)));
+    };
+    // The new last line may equal the old one, which then got a line break.
+    FUZZ_CHECK_SAYING(oneLineChanged(tail) || oneLineChanged(0),
+                      shown(before) + u'\n' + shown(after));
 }
 
 /// Values as a write stores them: on one line.
