@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 using namespace tolvex;
 using tolvex::fuzz::shown;
@@ -98,15 +99,46 @@ void checkLinesAgreeWithTheReader(const IniDocument& document,
     }
 }
 
-/// The lines of a settings file, each with its line break.
+/// The lines of a piece of a settings file that starts at a line, each with
+/// its line break.
 QList<QByteArrayView> linesOf(QByteArrayView text)
 {
     QList<QByteArrayView> lines;
-    settings_detail::IniLineReader reader(text);
-    settings_detail::IniLine line;
-    while (reader.next(line))
-        lines.append(text.sliced(line.start, line.next - line.start));
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (end < text.size())
+            end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+        lines.append(text.sliced(start, end - start));
+        start = end;
+    }
     return lines;
+}
+
+bool isLineStart(QByteArrayView text, qsizetype at)
+{
+    if (at == 0 || at == text.size())
+        return true;
+    const char before = text[at - 1];
+    return before == '\n' || (before == '\r' && text[at] != '\n');
+}
+
+/// The largest length up to `most` for which `same(length)` holds, where it
+/// holds for every length below one it holds for: found by halves, with
+/// memcmp doing the comparing (the files are compared after every write).
+template <typename Same> qsizetype longest(qsizetype most, Same same)
+{
+    qsizetype low = 0;
+    while (low < most) {
+        const qsizetype middle = low + (most - low + 1) / 2;
+        if (same(middle))
+            low = middle;
+        else
+            most = middle - 1;
+    }
+    return low;
 }
 
 QByteArrayView lineBreakOf(QByteArrayView line)
@@ -149,8 +181,31 @@ void checkOneLineChanged(const QByteArray& before, const QByteArray& after, QByt
 {
     FUZZ_CHECK(before.startsWith(settings_detail::Signature) ==
                after.startsWith(settings_detail::Signature));
-    const QList<QByteArrayView> oldLines = linesOf(before);
-    const QList<QByteArrayView> newLines = linesOf(after);
+    // Only the lines around the bytes that differ are split: from a line start
+    // within the common head to one within the common tail, where both files
+    // have the same line starts.
+    const qsizetype shorter = qMin(before.size(), after.size());
+    const qsizetype sameHead = longest(shorter, [&](qsizetype length) {
+        return std::memcmp(before.constData(), after.constData(),
+                           static_cast<std::size_t>(length)) == 0;
+    });
+    const qsizetype sameTail = longest(shorter - sameHead, [&](qsizetype length) {
+        return std::memcmp(before.constData() + before.size() - length,
+                           after.constData() + after.size() - length,
+                           static_cast<std::size_t>(length)) == 0;
+    });
+    // The signature belongs to no line.
+    const qsizetype first = before.startsWith(settings_detail::Signature) ? 3 : 0;
+    qsizetype from = qMax<qsizetype>(sameHead - 1, first);
+    while (from > first && !isLineStart(before, from))
+        --from;
+    qsizetype to = qMax(before.size() - qMax<qsizetype>(sameTail - 1, 0), from);
+    while (!isLineStart(before, to))
+        ++to;
+    const qsizetype grown = after.size() - before.size();
+    const QList<QByteArrayView> oldLines = linesOf(QByteArrayView(before).sliced(from, to - from));
+    const QList<QByteArrayView> newLines =
+        linesOf(QByteArrayView(after).sliced(from, to + grown - from));
     qsizetype head = 0;
     while (head < oldLines.size() && head < newLines.size() && oldLines[head] == newLines[head])
         ++head;
