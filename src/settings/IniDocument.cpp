@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "IniDocument.h"
 
-#include "IniFile.h"
 #include "IniLines.h"
+#include "IniRules.h"
 #include "RegularFile.h"
 #include "common/TextCodec.h"
 
@@ -61,7 +61,7 @@ FileHead readHead(const QString& fileName)
     }
     // The buffer starts at the size the file has now and grows should the file
     // grow while it is read, up to the limit.
-    constexpr qint64 limit = IniFile::MaxFileSize + 1;
+    constexpr qint64 limit = MaxFileSize + 1;
     QByteArray bytes(qMin(file.size() + 1, limit), Qt::Uninitialized);
     qint64 total = 0;
     while (total < limit) {
@@ -83,7 +83,7 @@ FileHead readHead(const QString& fileName)
 // value cut at a NUL would be a wrong value, not a missing one).
 void keepReadableLines(FileHead& head)
 {
-    qsizetype end = qMin<qsizetype>(head.bytes.size(), IniFile::MaxFileSize);
+    qsizetype end = qMin<qsizetype>(head.bytes.size(), MaxFileSize);
     const qsizetype nul = head.bytes.indexOf('\0');
     if (nul >= 0 && nul < end)
         end = nul;
@@ -360,7 +360,7 @@ std::optional<IniDocument> IniDocument::withValue(const QString& section, const 
         if (!endsOpen)
             result.append(lineBreak);
     }
-    if (result.size() > IniFile::MaxFileSize)
+    if (result.size() > MaxFileSize)
         return std::nullopt;
 
     // What was found here is what the reader finds: should they ever differ,

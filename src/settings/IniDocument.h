@@ -66,7 +66,7 @@ public:
     /// section with the key at the end of the file; every other byte as it
     /// is. Nothing when the document may not be written, a name cannot be
     /// written as one line that reads back as that name, the file would grow
-    /// beyond IniFile's limit, or the new file would not read back the value.
+    /// beyond MaxFileSize, or the new file would not read back the value.
     std::optional<IniDocument> withValue(const QString& section, const QString& key,
                                          const QString& value) const;
 

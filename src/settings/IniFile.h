@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
-#include <QStringView>
+#include "IniRules.h"
 
-#include <optional>
+#include <QString>
+
 #include <stdexcept>
 
 namespace tolvex {
@@ -51,7 +51,7 @@ private:
 class IniFile {
 public:
     /// The largest settings file that is read and written whole.
-    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr qint64 MaxFileSize = settings_detail::MaxFileSize;
 
     explicit IniFile(QString fileName);
 
@@ -84,12 +84,5 @@ public:
 private:
     QString m_fileName;
 };
-
-/// Reads a value as an integer the way a boolean setting is read: an optional
-/// "+" or "-", then decimal digits, or hexadecimal digits after "0x", "0X" or
-/// "$"; blanks and tabs around it are ignored. Decimal values must lie within
-/// 32-bit signed integers, hexadecimal ones within 32 bits (0xFFFFFFFF is -1).
-/// Anything else (an empty text, "1.0", "true", an overflow) is no integer.
-std::optional<qint32> readIntegerValue(QStringView text);
 
 } // namespace tolvex
