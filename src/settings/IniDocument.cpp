@@ -1,27 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "IniDocument.h"
 
-#include "IniFile.h"
+#include "IniLines.h"
+#include "IniRules.h"
 #include "RegularFile.h"
 #include "common/TextCodec.h"
 
-#include <string>
+#include <SimpleIni.h>
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace tolvex::settings_detail {
+
+/// SimpleIni as the classic profile functions read: sections and keys ignoring
+/// the case of A to Z, the first of duplicate keys counting, values trimmed and
+/// one pair of enclosing quotes taken off.
+class IniReader : public CSimpleIniA {
+public:
+    IniReader() : CSimpleIniA(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false)
+    {
+        SetQuotes(true);
+    }
+
+    const char* firstValue(const char* section, const char* key) const
+    {
+        TNamesDepend values;
+        if (!GetAllValues(section, key, values) || values.empty())
+            return nullptr;
+        // Duplicates come back in key order; the classic rule is that the first
+        // one in the file counts.
+        values.sort(Entry::LoadOrder());
+        return values.front().pItem;
+    }
+};
 
 namespace {
 
 using State = IniDocument::State;
-
-constexpr char Signature[] = "\xEF\xBB\xBF";
-
-// SimpleIni drops a comment that no section or key follows, so a comment at the
-// end of the file would be lost by the first write. A section of this name,
-// added after the file's own text, takes that comment as its own; it is kept
-// last and cut off again when saving. Its name is no valid UTF-8 and no
-// Windows-1252 text anybody would type; a file that holds it anyway goes
-// without the marker (and loses only its closing comment on a write).
-constexpr char EndMarker[] = "\x7F\x81 end of file \x81\x7F";
+using Kind = IniLine::Kind;
 
 struct FileHead {
     State state;
@@ -42,7 +61,7 @@ FileHead readHead(const QString& fileName)
     }
     // The buffer starts at the size the file has now and grows should the file
     // grow while it is read, up to the limit.
-    constexpr qint64 limit = IniFile::MaxFileSize + 1;
+    constexpr qint64 limit = MaxFileSize + 1;
     QByteArray bytes(qMin(file.size() + 1, limit), Qt::Uninitialized);
     qint64 total = 0;
     while (total < limit) {
@@ -64,7 +83,7 @@ FileHead readHead(const QString& fileName)
 // value cut at a NUL would be a wrong value, not a missing one).
 void keepReadableLines(FileHead& head)
 {
-    qsizetype end = qMin<qsizetype>(head.bytes.size(), IniFile::MaxFileSize);
+    qsizetype end = qMin<qsizetype>(head.bytes.size(), MaxFileSize);
     const qsizetype nul = head.bytes.indexOf('\0');
     if (nul >= 0 && nul < end)
         end = nul;
@@ -77,89 +96,139 @@ void keepReadableLines(FileHead& head)
     head.bytes.truncate(lineStart);
 }
 
-// SimpleIni takes a line that opens a section name without closing it
-// ("[Common") as the start of a name that runs on over the next lines, and files
-// the keys that follow under it; every save would then make that name longer.
-// Such a line is no section, as with the classic profile functions: it is read,
-// and written back, as a comment.
-QByteArray commentOutUnclosedSections(const QByteArray& text)
+// The text SimpleIni reads: the lines after the signature, each as it stands,
+// but for one kind. SimpleIni takes a line that opens a section name without
+// closing it ("[Common") as the start of a name that runs on over the next
+// lines, and files the keys that follow under it. Such a line is no section, as
+// with the classic profile functions: it goes to SimpleIni as a comment. The
+// line break in front keeps SimpleIni from taking a second signature.
+QByteArray readerText(const QByteArray& bytes)
 {
-    QByteArray result;
-    result.reserve(text.size() + 16);
-    qsizetype lineStart = 0;
-    while (lineStart < text.size()) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
-            ++lineEnd;
-        const QByteArrayView line(text.constData() + lineStart, lineEnd - lineStart);
-        const QByteArrayView content = line.trimmed();
-        if (content.startsWith('[') && !content.contains(']'))
-            result += ';';
-        result += line;
-        if (lineEnd < text.size())
-            result += text[lineEnd++];
-        lineStart = lineEnd;
+    QByteArray text;
+    text.reserve(bytes.size() + 16);
+    text += '\n';
+    IniLineReader lines(bytes);
+    IniLine line;
+    while (lines.next(line)) {
+        if (line.kind == Kind::UnclosedSection)
+            text += ';';
+        text += QByteArrayView(bytes).sliced(line.start, line.next - line.start);
     }
-    return result;
+    return text;
 }
 
-QByteArray encodeValue(const QString& value)
+bool isUtf8(QByteArrayView bytes)
 {
-    QString line = value;
-    for (QChar& character : line) {
-        if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
-            character = u' ';
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes); // decodes only when it is taken
+    return !utf8.hasError();
+}
+
+// The text in Windows-1252, where every character has a byte there.
+std::optional<QByteArray> windows1252(const QString& text)
+{
+    // The inverse of how the program reads a byte that is no UTF-8.
+    static const QHash<char16_t, char> high = [] {
+        QHash<char16_t, char> table;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const QString character = decodeText(QByteArray(1, static_cast<char>(byte)));
+            table.insert(character.front().unicode(), static_cast<char>(byte));
+        }
+        return table;
+    }();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar character : text) {
+        if (character.unicode() < 0x80) {
+            bytes += static_cast<char>(character.unicode());
+            continue;
+        }
+        const auto byte = high.constFind(character.unicode());
+        if (byte == high.cend())
+            return std::nullopt;
+        bytes += *byte;
     }
-    QByteArray bytes = encodeText(line);
-    // SimpleIni trims blanks around a value and takes off one pair of enclosing
-    // quotes, as the classic profile functions do; quotes keep such a value whole.
+    return bytes;
+}
+
+// The value's bytes as stored: in the file's own encoding where the reader
+// gives the same text back from them, otherwise UTF-8.
+QByteArray storedBytes(const QString& value, QByteArrayView file)
+{
+    const bool ascii =
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && !file.startsWith(QByteArrayView(Signature)) && !isUtf8(file)) {
+        std::optional<QByteArray> legacy = windows1252(value);
+        if (legacy && decodeText(*legacy) == value)
+            return *legacy;
+    }
+    return encodeText(value);
+}
+
+// The reader trims blanks around a value and takes off one pair of enclosing
+// quotes, as the classic profile functions do; quotes around the whole value
+// keep such a value whole, the quotes that are its own included.
+QByteArray quotedIfNeeded(const QByteArray& bytes)
+{
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     const bool needsQuotes =
         !bytes.isEmpty() && (isBlank(bytes.front()) || isBlank(bytes.back()) ||
                              (bytes.size() >= 2 && bytes.front() == '"' && bytes.back() == '"'));
-    if (needsQuotes)
-        bytes = '"' + bytes + '"';
-    return bytes;
+    return needsQuotes ? '"' + bytes + '"' : bytes;
+}
+
+// Whether the line reads as one section or key line of exactly this name.
+bool readsAsName(const QByteArray& line, Kind kind, const QByteArray& name)
+{
+    if (name.isEmpty() || line.contains('\0'))
+        return false;
+    IniLineReader reader(line);
+    IniLine read;
+    return reader.next(read) && read.kind == kind && !read.hasLineBreak() &&
+           read.next == line.size() && read.name(line) == name;
 }
 
 } // namespace
 
 IniDocument::IniDocument(const QString& fileName)
-    : m_ini(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false)
 {
-    // Written as the classic profile functions write: "key=value", no blanks.
-    m_ini.SetSpaces(false);
-    m_ini.SetQuotes(true);
-
     FileHead head = readHead(fileName);
-    keepReadableLines(head);
+    *this = IniDocument(head.state, std::move(head.bytes));
+}
+
+IniDocument IniDocument::fromBytes(QByteArray bytes)
+{
+    return IniDocument(State::Complete, std::move(bytes));
+}
+
+IniDocument::IniDocument(State state, QByteArray bytes) : m_reader(std::make_unique<IniReader>())
+{
+    FileHead head{state, std::move(bytes)};
+    if (head.state == State::Complete)
+        keepReadableLines(head);
     m_state = head.state;
+    m_bytes = std::move(head.bytes);
     if (m_state == State::Missing || m_state == State::Unreadable)
         return;
-
-    m_hasSignature = head.bytes.startsWith(Signature);
-    QByteArray text = commentOutUnclosedSections(
-        m_hasSignature ? head.bytes.sliced(sizeof(Signature) - 1) : head.bytes);
-    m_hasEndMarker = !text.contains(EndMarker);
-    if (m_hasEndMarker)
-        text += QByteArrayLiteral("\n[") + EndMarker + QByteArrayLiteral("]\n");
-    if (m_ini.LoadData(text.constData(), static_cast<size_t>(text.size())) < 0) {
-        m_ini.Reset();
+    const QByteArray text = readerText(m_bytes);
+    if (m_reader->LoadData(text.constData(), static_cast<size_t>(text.size())) < 0) {
+        m_reader->Reset();
         m_state = State::Unreadable;
-        m_hasEndMarker = false;
+        m_bytes.clear();
     }
 }
 
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+IniDocument::~IniDocument() = default;
+
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
-    CSimpleIniA::TNamesDepend values;
-    if (!m_ini.GetAllValues(section.toUtf8().constData(), key.toUtf8().constData(), values) ||
-        values.empty())
+    const char* value =
+        m_reader->firstValue(section.toUtf8().constData(), key.toUtf8().constData());
+    if (!value)
         return std::nullopt;
-    // Duplicates come back in key order; the classic rule is that the first one
-    // in the file counts.
-    values.sort(CSimpleIniA::Entry::LoadOrder());
-    return decodeText(QByteArray(values.front().pItem));
+    return decodeText(QByteArray(value));
 }
 
 QString IniDocument::readString(const QString& section, const QString& key,
@@ -177,45 +246,129 @@ bool IniDocument::readBool(const QString& section, const QString& key, bool defa
     return number ? *number != 0 : defaultValue;
 }
 
-void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+QList<IniDocument::Entry> IniDocument::entries() const
+{
+    QList<Entry> result;
+    CSimpleIniA::TNamesDepend sections;
+    m_reader->GetAllSections(sections);
+    for (const CSimpleIniA::Entry& section : sections) {
+        CSimpleIniA::TNamesDepend keys;
+        m_reader->GetAllKeys(section.pItem, keys);
+        for (const CSimpleIniA::Entry& key : keys) {
+            const char* value = m_reader->firstValue(section.pItem, key.pItem);
+            result.append({section.pItem, key.pItem, decodeText(QByteArray(value))});
+        }
+    }
+    return result;
+}
+
+std::optional<IniDocument> IniDocument::withValue(const QString& section, const QString& key,
+                                                  const QString& value) const
 {
     const QByteArray sectionName = section.toUtf8();
     const QByteArray keyName = key.toUtf8();
-    const QByteArray bytes = encodeValue(value);
-    m_ini.SetValue(sectionName.constData(), keyName.constData(), bytes.constData(), nullptr,
-                   /*a_bForceReplace=*/true);
-
-    if (!m_hasEndMarker)
-        return;
-    // A new section goes after every other one, so take the marker (and the
-    // closing comment it holds) behind it again.
-    std::string comment;
-    CSimpleIniA::TNamesDepend sections;
-    m_ini.GetAllSections(sections);
-    for (const CSimpleIniA::Entry& entry : sections) {
-        if (qstrcmp(entry.pItem, EndMarker) == 0 && entry.pComment)
-            comment = entry.pComment;
-    }
-    m_ini.Delete(EndMarker, nullptr);
-    m_ini.SetValue(EndMarker, nullptr, nullptr, comment.empty() ? nullptr : comment.c_str());
-}
-
-std::optional<QByteArray> IniDocument::contents() const
-{
-    std::string text;
-    if (m_ini.Save(text, m_hasSignature) < 0)
+    if (!isWritable() || !readsAsName('[' + sectionName + ']', Kind::Section, sectionName) ||
+        !readsAsName(keyName + '=', Kind::Key, keyName))
         return std::nullopt;
-    QByteArray bytes = QByteArray::fromStdString(text);
-    if (m_hasEndMarker) {
-        const qsizetype marker = bytes.lastIndexOf(QByteArrayLiteral("[") + EndMarker + ']');
-        if (marker >= 0)
-            bytes.truncate(marker);
-        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-            bytes.chop(1);
-        if (!bytes.isEmpty() && bytes != Signature)
-            bytes += '\n';
+
+    // A value stays on its line: no break can start a key or section of its own.
+    QString oneLine = value;
+    if (oneLine.contains(u'\r') || oneLine.contains(u'\n') || oneLine.contains(QChar(u'\0'))) {
+        for (QChar& character : oneLine) {
+            if (character == u'\r' || character == u'\n' || character == QChar(u'\0'))
+                character = u' ';
+        }
     }
-    return bytes;
+    const QByteArray stored = storedBytes(oneLine, m_bytes);
+    const QByteArray valueText = quotedIfNeeded(stored);
+
+    // The key's line is the one the reader takes the value from: the first line
+    // of the key in any section of the name. A new key goes after the last line
+    // of the first such section that is neither blank nor a comment, so that
+    // the comments in front of the next section stay with it.
+    const QByteArrayView text(m_bytes);
+    IniLineReader lines(text);
+    IniLine line;
+    IniLine lastOfSection;
+    bool sectionFound = false;
+    bool inSection = false;
+    bool inFirstSection = false;
+    QByteArray lineBreak;
+    std::optional<IniLine> keyLine;
+    while (!keyLine && lines.next(line)) {
+        if (lineBreak.isEmpty() && line.hasLineBreak())
+            lineBreak = text.sliced(line.end, line.next - line.end).toByteArray();
+        switch (line.kind) {
+        case Kind::Section:
+            inSection = sameName(line.name(text), sectionName);
+            inFirstSection = inSection && !sectionFound;
+            sectionFound = sectionFound || inSection;
+            break;
+        case Kind::Key:
+            if (inSection && sameName(line.name(text), keyName))
+                keyLine = line;
+            break;
+        case Kind::Other:
+            break;
+        case Kind::Blank:
+        case Kind::Comment:
+        case Kind::UnclosedSection:
+            continue;
+        }
+        if (inFirstSection)
+            lastOfSection = line;
+    }
+    if (lineBreak.isEmpty())
+        lineBreak = QByteArrayLiteral("\n");
+
+    // Built in one piece: the file may be a mebibyte.
+    QByteArray result;
+    result.reserve(m_bytes.size() + sectionName.size() + keyName.size() + valueText.size() +
+                   2 * lineBreak.size() + 3);
+    const QByteArrayView bytes(m_bytes);
+    if (keyLine) {
+        // Its own blanks in front, around the "=" and its line break stay; the
+        // key is spelled as written now.
+        const qsizetype separatorEnd =
+            keyLine->valueStart < keyLine->valueEnd ? keyLine->valueStart : keyLine->equals + 1;
+        result.append(bytes.first(keyLine->nameStart))
+            .append(keyName)
+            .append(bytes.sliced(keyLine->nameEnd, separatorEnd - keyLine->nameEnd))
+            .append(valueText)
+            .append(bytes.sliced(keyLine->end));
+    } else if (sectionFound) {
+        // The new line ends as the line before it does: a lone CR of its own
+        // could join an LF that follows into one line break. A file that ends
+        // without a line break still does.
+        const bool lastHasBreak = lastOfSection.hasLineBreak();
+        const qsizetype at = lastHasBreak ? lastOfSection.next : lastOfSection.end;
+        result.append(bytes.first(at));
+        if (!lastHasBreak)
+            result.append(lineBreak);
+        result.append(keyName).append('=').append(valueText);
+        if (lastHasBreak)
+            result.append(bytes.sliced(lastOfSection.end, at - lastOfSection.end));
+        result.append(bytes.sliced(at));
+    } else {
+        const bool endsOpen = m_bytes.size() > lines.firstLine() && !m_bytes.endsWith('\n') &&
+                              !m_bytes.endsWith('\r');
+        result.append(m_bytes);
+        if (endsOpen)
+            result.append(lineBreak);
+        result.append('[').append(sectionName).append(']').append(lineBreak);
+        result.append(keyName).append('=').append(valueText);
+        if (!endsOpen)
+            result.append(lineBreak);
+    }
+    if (result.size() > MaxFileSize)
+        return std::nullopt;
+
+    // What was found here is what the reader finds: should they ever differ,
+    // the write is refused rather than stored where it would not be read.
+    IniDocument written = fromBytes(std::move(result));
+    if (written.state() != State::Complete || written.value(section, key) != decodeText(stored))
+        return std::nullopt;
+    return written;
 }
 
 } // namespace tolvex::settings_detail

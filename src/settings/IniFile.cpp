@@ -21,18 +21,6 @@ QString writeErrorText(const QString& fileName)
     return QStringLiteral("Unable to write to %1").arg(fileName);
 }
 
-int digitValue(QChar character, int base)
-{
-    const char16_t c = character.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (base == 16 && c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (base == 16 && c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 SettingsWriteError::SettingsWriteError(const QString& fileName)
@@ -61,13 +49,11 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    IniDocument document(m_fileName);
-    if (!document.isWritable())
+    const std::optional<IniDocument> written =
+        IniDocument(m_fileName).withValue(section, key, value);
+    if (!written)
         throw SettingsWriteError(m_fileName);
-    document.setValue(section, key, value);
-    const std::optional<QByteArray> bytes = document.contents();
-    if (!bytes || bytes->size() > MaxFileSize)
-        throw SettingsWriteError(m_fileName);
+    const QByteArray& bytes = written->bytes();
 
     // Only a file of the settings folder is ever written: a symbolic link put
     // in the file's place is followed only as long as it stays in the folder,
@@ -80,7 +66,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // rule): then the file is written in place instead of being replaced.
     const QByteArray folder = QFile::encodeName(QFileInfo(*target).absolutePath());
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
-        if (!settings_detail::writeInPlace(*target, *bytes))
+        if (!settings_detail::writeInPlace(*target, bytes))
             throw SettingsWriteError(m_fileName);
         return;
     }
@@ -89,54 +75,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // that flushing its buffer failed (a full disk, a size limit) and puts the
     // cut file in place of the whole one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(*bytes) != bytes->size() || !file.flush() || !file.commit())
+        file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw SettingsWriteError(m_fileName);
 }
 
 void IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-std::optional<qint32> readIntegerValue(QStringView text)
-{
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-
-    bool negative = false;
-    if (text.startsWith(u'+') || text.startsWith(u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    int base = 10;
-    if (text.startsWith(u"0x") || text.startsWith(u"0X")) {
-        base = 16;
-        text = text.sliced(2);
-    } else if (text.startsWith(u'$')) {
-        base = 16;
-        text = text.sliced(1);
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-
-    // Hexadecimal is a 32-bit pattern; decimal must fit a signed 32-bit integer.
-    const quint64 largest = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-    quint64 magnitude = 0;
-    for (QChar character : text) {
-        const int digit = digitValue(character, base);
-        if (digit < 0)
-            return std::nullopt;
-        magnitude = magnitude * static_cast<quint64>(base) + static_cast<quint64>(digit);
-        if (magnitude > largest)
-            return std::nullopt;
-    }
-    auto bits = static_cast<quint32>(magnitude);
-    if (negative)
-        bits = 0u - bits;
-    return static_cast<qint32>(bits);
 }
 
 } // namespace tolvex

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
-#include <QStringView>
+#include "IniRules.h"
 
-#include <optional>
+#include <QString>
+
 #include <stdexcept>
 
 namespace tolvex {
@@ -26,14 +26,21 @@ private:
 
 /// An INI file read and written key by key, like the classic profile functions:
 /// there is no cache and no save step. Every read reads the file again, and
-/// every write reads it, sets the one key and saves the whole file at once, so
-/// that every other section, key and comment in it stays.
+/// every write reads it, changes the bytes of the key's one line (or adds the
+/// key after the last line of its section that is neither blank nor a comment,
+/// or the section with the key at the end of the file) and saves the whole file
+/// at once. Every other byte stays as it was: comments, blank lines, lines the
+/// reader skips, other sections and keys, duplicates, quotes, line breaks (a
+/// new line ends as the line before it does, or with the file's first line
+/// break) and the encoding.
 ///
 /// Sections and keys are matched ignoring the case of the letters A to Z. When
 /// a section or a key stands more than once in the file, the first one in the
-/// file counts (sections of the same name are taken as one). Values are decoded
-/// as UTF-8 when they are valid UTF-8, otherwise as Windows-1252, and written as
-/// UTF-8; values of other keys keep their bytes.
+/// file counts (sections of the same name are taken as one), for reading and
+/// writing alike. A line that opens a section name without closing it is a
+/// comment. Values are decoded as UTF-8 when they are valid UTF-8, otherwise as
+/// Windows-1252. A value is written in Windows-1252 into a file that is no
+/// UTF-8 where it reads back the same from those bytes, otherwise as UTF-8.
 ///
 /// Only the first MaxFileSize bytes of a file are read, and only up to the last
 /// line break in them; a file that also holds a NUL byte is read up to the start
@@ -44,7 +51,7 @@ private:
 class IniFile {
 public:
     /// The largest settings file that is read and written whole.
-    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr qint64 MaxFileSize = settings_detail::MaxFileSize;
 
     explicit IniFile(QString fileName);
 
@@ -65,12 +72,14 @@ public:
     /// an integer.
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    /// Sets the key to the value, keeping the letter case of the section but
-    /// writing the key as given here. Line breaks and NUL characters in the value
-    /// become blanks, and a value that would lose its outer blanks or quotes when
-    /// read back is written inside quotes, so what is read back is what was
-    /// written. Throws SettingsWriteError when the file cannot be written; the
-    /// file is then left as it was.
+    /// Sets the key to the value. The key is spelled as given here; the blanks
+    /// around it and the "=", and the section's spelling, stay as they are in
+    /// the file. Line breaks and NUL characters in the value become blanks, and
+    /// a value that would lose its outer blanks or quotes when read back is
+    /// written inside one more pair of quotes, so what is read back is what was
+    /// written. Throws SettingsWriteError when the file cannot be written, or
+    /// when the section or key name cannot stand on a line of its own and read
+    /// back as itself; the file is then left as it was.
     void writeString(const QString& section, const QString& key, const QString& value);
 
     /// Writes "1" for true and "0" for false.
@@ -79,12 +88,5 @@ public:
 private:
     QString m_fileName;
 };
-
-/// Reads a value as an integer the way a boolean setting is read: an optional
-/// "+" or "-", then decimal digits, or hexadecimal digits after "0x", "0X" or
-/// "$"; blanks and tabs around it are ignored. Decimal values must lie within
-/// 32-bit signed integers, hexadecimal ones within 32 bits (0xFFFFFFFF is -1).
-/// Anything else (an empty text, "1.0", "true", an overflow) is no integer.
-std::optional<qint32> readIntegerValue(QStringView text);
 
 } // namespace tolvex

@@ -32,8 +32,13 @@ QString defaultText(const settings::Key& key, const QString& computerName)
 
 StoredSettings StoredSettings::read(const QString& fileName, const QString& computerName)
 {
+    return read(settings_detail::IniDocument(fileName), computerName);
+}
+
+StoredSettings StoredSettings::read(const settings_detail::IniDocument& file,
+                                    const QString& computerName)
+{
     using namespace settings;
-    const settings_detail::IniDocument file(fileName);
     const auto readText = [&](const Key& key) {
         return file.readString(section(), QString::fromLatin1(key.readAs),
                                defaultText(key, computerName));
@@ -59,14 +64,22 @@ StoredSettings StoredSettings::read(const QString& fileName, const QString& comp
     return values;
 }
 
-void StoredSettings::write(IniFile& file) const
+std::array<StoredSettings::KeyWrite, 4> StoredSettings::writes() const
 {
     using namespace settings;
-    const auto key = [](const Key& entry) { return QString::fromLatin1(entry.writtenAs); };
-    file.writeString(section(), key(Nickname), nickname);
-    file.writeBool(section(), key(Align), align);
-    file.writeBool(section(), key(StayOnTop), stayOnTop);
-    file.writeString(section(), key(Port), port);
+    const auto boolean = [](bool value) {
+        return value ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    return {{{&Nickname, nickname},
+             {&Align, boolean(align)},
+             {&StayOnTop, boolean(stayOnTop)},
+             {&Port, port}}};
+}
+
+void StoredSettings::write(IniFile& file) const
+{
+    for (const KeyWrite& write : writes())
+        file.writeString(section(), QString::fromLatin1(write.key->writtenAs), write.value);
 }
 
 QStringList splitNetworkList(const QString& value)

@@ -13,6 +13,10 @@ namespace tolvex {
 
 class IniFile;
 
+namespace settings_detail {
+class IniDocument;
+}
+
 namespace settings {
 
 /// The one section the program reads and writes.
@@ -81,12 +85,22 @@ struct StoredSettings {
     /// nickname that checkNickname refuses for holding ":" or "+" or for its
     /// length; an empty one stays empty, and blanks stay blanks. Never throws.
     static StoredSettings read(const QString& fileName, const QString& computerName);
+    /// The same from a file's content as read once.
+    static StoredSettings read(const settings_detail::IniDocument& file,
+                               const QString& computerName);
 
-    /// Writes the keys the program stores ("Nickname", "align", "stay_on_top",
-    /// "Port"), in this order, each a write of its own. The busy text and the
-    /// other networks are not written. Throws SettingsWriteError at the first
-    /// write that fails: the keys before it are written, the ones after it
-    /// are not.
+    struct KeyWrite {
+        const settings::Key* key;
+        QString value; ///< as it is written: "1" or "0" for a boolean
+    };
+    /// The keys the program stores ("Nickname", "align", "stay_on_top",
+    /// "Port"), in this order, with their values. The busy text and the other
+    /// networks are not among them.
+    std::array<KeyWrite, 4> writes() const;
+
+    /// Writes the keys of writes(), in their order, each a write of its own.
+    /// Throws SettingsWriteError at the first write that fails: the keys before
+    /// it are written, the ones after it are not.
     void write(IniFile& file) const;
 
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;

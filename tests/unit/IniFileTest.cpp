@@ -312,28 +312,74 @@ TEST_F(SettingsFile, ReadsBackWhatItWrites)
         {"  outer blanks  ", "  outer blanks  "},
         {"\ttab", "\ttab"},
         {"\"quoted\"", "\"quoted\""},
+        {"\"\"twice quoted\"\"", "\"\"twice quoted\"\""},
+        {"\" half", "\" half"},
         {"\"", "\""},
+        {"\"\"", "\"\""},
         {"a=b ; c # d", "a=b ; c # d"},
+        {"; all comment", "; all comment"},
+        {"# all comment", "# all comment"},
         {"[Common]", "[Common]"},
+        {"<<<END", "<<<END"},
         {"J\u00F6rg \u20AC \U0001F600", "J\u00F6rg \u20AC \U0001F600"},
+        // Letters that would be Windows-1252 bytes of a UTF-8 text.
+        {"\u00C3\u00B6", "\u00C3\u00B6"},
         // A value stays on its line: no break can start a key or section of its own.
         {"80\n[Other]\nx=1", "80 [Other] x=1"},
         {"cr\rlf\r\n", "cr lf  "},
         {QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("byte"), "nul byte"},
     };
-    IniFile file(path());
-    for (const RoundTrip& c : cases) {
-        SCOPED_TRACE(c.written.toStdString());
-        file.writeString(QStringLiteral("Common"), QStringLiteral("Port"), c.written);
-        EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("port"), "default"),
-                  c.readBack);
-        EXPECT_EQ(file.readString(QStringLiteral("Other"), QStringLiteral("x"), "none"), "none");
-        EXPECT_EQ(fileBytes(path()).count('\n'), 2);
+    // A new file, and one in Windows-1252 with CR LF line breaks and a closing
+    // comment: what each of them holds besides stays.
+    const QByteArray legacy = "[Common]\r\nBusyMsg=zur\xFC"
+                              "ck\r\n; note\r\n";
+    for (const QByteArray& start : {QByteArray(), legacy}) {
+        if (start.isEmpty())
+            QFile::remove(path());
+        IniFile file = fileWith(start);
+        for (const RoundTrip& c : cases) {
+            SCOPED_TRACE(c.written.toStdString() + (start.isEmpty() ? "" : ", Windows-1252 file"));
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Port"), c.written);
+            // Another key written after it must not change it.
+            file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), c.written);
+            file.writeBool(QStringLiteral("Common"), QStringLiteral("align"), false);
+            EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("port"), "default"),
+                      c.readBack);
+            EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("nickname"), {}),
+                      c.readBack);
+            EXPECT_EQ(file.readString(QStringLiteral("Other"), QStringLiteral("x"), "none"),
+                      "none");
+            const QByteArray bytes = fileBytes(path());
+            if (start.isEmpty()) {
+                EXPECT_EQ(bytes.count('\n'), 4);
+            } else {
+                EXPECT_TRUE(bytes.startsWith(legacy.first(legacy.indexOf("; note"))));
+                EXPECT_TRUE(bytes.endsWith("\r\n; note\r\n"));
+                EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("BusyMsg"), {}),
+                          "zur\u00FC"
+                          "ck");
+            }
+        }
+        file.writeBool(QStringLiteral("Common"), QStringLiteral("Align"), true);
+        EXPECT_TRUE(file.readBool(QStringLiteral("Common"), QStringLiteral("align"), false));
+        file.writeBool(QStringLiteral("Common"), QStringLiteral("Align"), false);
+        EXPECT_FALSE(file.readBool(QStringLiteral("Common"), QStringLiteral("align"), true));
     }
-    file.writeBool(QStringLiteral("Common"), QStringLiteral("Align"), true);
-    EXPECT_TRUE(file.readBool(QStringLiteral("Common"), QStringLiteral("align"), false));
-    file.writeBool(QStringLiteral("Common"), QStringLiteral("Align"), false);
-    EXPECT_FALSE(file.readBool(QStringLiteral("Common"), QStringLiteral("align"), true));
+}
+
+TEST_F(SettingsFile, KeepsAValueInQuotesWhileOtherKeysAreWritten)
+{
+    // Found by fuzzing: the quotes of the busy text went one pair per write.
+    const QByteArray original = "[Common]\nBusyMsg=\"\"gone\"\"\nNickname=old\n";
+    IniFile file = fileWith(original);
+    for (int round = 0; round < 3; ++round) {
+        file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"),
+                         QStringLiteral("new"));
+        file.writeBool(QStringLiteral("Common"), QStringLiteral("align"), true);
+        EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("BusyMsg"), {}),
+                  "\"gone\"");
+    }
+    EXPECT_EQ(fileBytes(path()), "[Common]\nBusyMsg=\"\"gone\"\"\nNickname=new\nalign=1\n");
 }
 
 TEST_F(SettingsFile, KeepsEverythingElseInTheFile)
@@ -358,48 +404,149 @@ TEST_F(SettingsFile, KeepsEverythingElseInTheFile)
                                 "; at the very end\n";
     IniFile file = fileWith(original);
     file.writeBool(QStringLiteral("Common"), QStringLiteral("align"), true);
-
-    const QByteArray written = fileBytes(path());
-    const QList<QByteArray> lines = written.split('\n');
-    // Every comment, section and untouched key is still there, in its order.
-    qsizetype from = 0;
-    for (const char* line :
-         {"; Tolvex settings, shared by every user", "; of this machine", "[Other]", "x=1",
-          "; about the program's own section", "[COMMON]", "; who we are", "Nickname=old",
-          // SimpleIni writes the values of one key together.
-          "Nickname=second", "align=1", "BusyMsg=Gone fishing", "legacy=J\xF6rg", "[Empty]",
-          "[Last]", "y=2", "; BusyMsg=commented out", "; at the very end"}) {
-        SCOPED_TRACE(line);
-        const qsizetype at = lines.indexOf(QByteArray(line), from);
-        EXPECT_GE(at, from);
-        from = at + 1;
-    }
-    EXPECT_EQ(lines.back(), "");
-    EXPECT_EQ(lines[lines.size() - 2], "; at the very end");
-    // The key is spelled as written now, and only once.
-    EXPECT_FALSE(written.contains("Align="));
-    EXPECT_EQ(written.count("align="), 1);
-
-    // Writing a key that stands twice leaves one, where the first one was.
     file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("new"));
-    const QByteArray rewritten = fileBytes(path());
-    EXPECT_EQ(rewritten.count("Nickname="), 1);
-    EXPECT_LT(rewritten.indexOf("Nickname=new"), rewritten.indexOf("align=1"));
-    EXPECT_TRUE(rewritten.endsWith("; at the very end\n"));
+    file.writeString(QStringLiteral("Common"), QStringLiteral("Port"), QStringLiteral("8080"));
+    file.writeString(QStringLiteral("empty"), QStringLiteral("k"), QStringLiteral("v"));
+    file.writeString(QStringLiteral("New"), QStringLiteral("z"), QStringLiteral("3"));
+
+    EXPECT_EQ(fileBytes(path()), "; Tolvex settings, shared by every user\n"
+                                 "; of this machine\n"
+                                 "\n"
+                                 "[Other]\n"
+                                 "x=1\n"
+                                 "; about the program's own section\n"
+                                 "[COMMON]\n"
+                                 "; who we are\n"
+                                 "Nickname=new\n"
+                                 "align=1\n"
+                                 "BusyMsg=Gone fishing\n"
+                                 "Nickname=second\n"
+                                 "legacy=J\xF6rg\n"
+                                 "Port=8080\n"
+                                 "[Empty]\n"
+                                 "k=v\n"
+                                 "[Last]\n"
+                                 "y=2\n"
+                                 "; BusyMsg=commented out\n"
+                                 "; at the very end\n"
+                                 "[New]\n"
+                                 "z=3\n");
     EXPECT_EQ(file.readString(QStringLiteral("Other"), QStringLiteral("X"), {}), "1");
     EXPECT_EQ(file.readString(QStringLiteral("Last"), QStringLiteral("y"), {}), "2");
+    EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("nickname"), {}), "new");
     EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("legacy"), {}), "J\u00F6rg");
+    EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("BusyMsg"), {}),
+              "Gone fishing");
 }
 
-TEST_F(SettingsFile, KeepsAnUnclosedSectionNameAsAComment)
+struct WriteCase {
+    const char* what;
+    std::string_view before;
+    const char* key;
+    const char* value;
+    std::string_view after;
+};
+
+TEST_F(SettingsFile, WritesTheKeysLineAndKeepsEveryOtherByte)
 {
-    IniFile file = fileWith("[Common]\nPort=81\n[Other\nNickname=old\n");
-    file.writeString(QStringLiteral("Common"), QStringLiteral("Nickname"), QStringLiteral("new"));
-    const QByteArray once = fileBytes(path());
-    EXPECT_EQ(once.count('['), 2);
-    EXPECT_TRUE(once.contains("\n;[Other\n"));
-    EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "new");
-    EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Port"), {}), "81");
+    const WriteCase cases[] = {
+        {"LF", "[Common]\nNickname=old\nPort=80\n", "Port", "81",
+         "[Common]\nNickname=old\nPort=81\n"},
+        {"CR LF", "[Common]\r\nNickname=old\r\nPort=80\r\n", "Port", "81",
+         "[Common]\r\nNickname=old\r\nPort=81\r\n"},
+        {"a new key takes the file's line break", "[Common]\r\nNickname=old\r\n", "align", "1",
+         "[Common]\r\nNickname=old\r\nalign=1\r\n"},
+        {"a new key ends as the line before it", "[Common]\rNickname=a\n\n[Other]\n", "Port", "81",
+         "[Common]\rNickname=a\nPort=81\n\n[Other]\n"},
+        {"lone CR, no break at the end", "[Common]\rNickname=bob\rPort=81", "align", "0",
+         "[Common]\rNickname=bob\rPort=81\ralign=0"},
+        {"no break at the end, replaced", "[Common]\nPort=80", "Port", "81", "[Common]\nPort=81"},
+        {"the key's own blanks stay, its old trailing blanks go",
+         "[Common]\n  Nickname \t=  old  \nPort=80\n", "Nickname", "new",
+         "[Common]\n  Nickname \t=  new\nPort=80\n"},
+        {"an empty value's blanks go", "[Common]\nPort=   \n", "Port", "81", "[Common]\nPort=81\n"},
+        {"the key is spelled as written", "[Common]\nAlign=0\n", "align", "1",
+         "[Common]\nalign=1\n"},
+        {"the section keeps its spelling", "[ cOMMON ] ; ours\nPort=80\n", "Port", "81",
+         "[ cOMMON ] ; ours\nPort=81\n"},
+        {"the first of duplicate keys is written, the other stays",
+         "[Common]\nNickname=first\nnickname=second\n", "Nickname", "new",
+         "[Common]\nNickname=new\nnickname=second\n"},
+        {"duplicate sections: the key where it stands",
+         "[Common]\nPort=1\n[Other]\nx=1\n[COMMON]\nNickname=old\n", "Nickname", "new",
+         "[Common]\nPort=1\n[Other]\nx=1\n[COMMON]\nNickname=new\n"},
+        {"duplicate sections: a new key goes to the first",
+         "[Common]\nPort=1\n[Other]\nx=1\n[COMMON]\nNickname=old\n", "align", "1",
+         "[Common]\nPort=1\nalign=1\n[Other]\nx=1\n[COMMON]\nNickname=old\n"},
+        {"lines without \"=\" stay and count as the section's",
+         "[Common]\njunk line\n=no key\nNickname=old\nmore junk\n", "Port", "81",
+         "[Common]\njunk line\n=no key\nNickname=old\nmore junk\nPort=81\n"},
+        {"comments and blanks in front of the next section stay with it",
+         "[Common]\nNickname=a\n\n; about Other\n[Other]\nx=1\n", "Port", "81",
+         "[Common]\nNickname=a\nPort=81\n\n; about Other\n[Other]\nx=1\n"},
+        {"a commented-out key is no key", "[Common]\n; Port=1\n", "Port", "81",
+         "[Common]\nPort=81\n; Port=1\n"},
+        {"an unclosed section name is a comment", "[Common]\nPort=81\n[Other\nNickname=old\n",
+         "Nickname", "new", "[Common]\nPort=81\n[Other\nNickname=new\n"},
+        {"a key before every section is in none", "Port=1\n[Common]\n", "Port", "81",
+         "Port=1\n[Common]\nPort=81\n"},
+        {"another section's key is no match", "[Other]\nPort=1\n[Common]\nPort=2\n", "Port", "81",
+         "[Other]\nPort=1\n[Common]\nPort=81\n"},
+        {"a missing section goes at the end", "; note\n[Other]\nx=1\n; closing note\n", "Port",
+         "81", "; note\n[Other]\nx=1\n; closing note\n[Common]\nPort=81\n"},
+        {"a missing section after a last line without break", "[Other]\r\nx=1", "Port", "81",
+         "[Other]\r\nx=1\r\n[Common]\r\nPort=81"},
+        {"an empty file", "", "Port", "81", "[Common]\nPort=81\n"},
+        {"a signature alone", "\xEF\xBB\xBF", "Port", "81", "\xEF\xBB\xBF[Common]\nPort=81\n"},
+        {"a signature stays", "\xEF\xBB\xBF[Common]\r\nPort=80\r\n", "Port", "J\u00F6rg",
+         "\xEF\xBB\xBF[Common]\r\nPort=J\xC3\xB6rg\r\n"},
+        {"a UTF-8 file gets UTF-8", "[Common]\nBusyMsg=\xE2\x82\xAC\n", "Nickname", "J\u00F6rg",
+         "[Common]\nBusyMsg=\xE2\x82\xAC\nNickname=J\xC3\xB6rg\n"},
+        {"a Windows-1252 file gets Windows-1252", "[Common]\nBusyMsg=\x80\n", "Nickname",
+         "J\u00F6rg \u20AC", "[Common]\nBusyMsg=\x80\nNickname=J\xF6rg \x80\n"},
+        {"unless the value has no Windows-1252 bytes", "[Common]\nBusyMsg=\x80\n", "Nickname",
+         "\U0001F600", "[Common]\nBusyMsg=\x80\nNickname=\xF0\x9F\x98\x80\n"},
+        {"or they would read as another text", "[Common]\nBusyMsg=\x80\n", "Nickname",
+         "\u00C3\u00B6", "[Common]\nBusyMsg=\x80\nNickname=\xC3\x83\xC2\xB6\n"},
+        {"quotes that the reader would take off", "[Common]\nBusyMsg=\"\"gone\"\"\n", "Port",
+         "\"80\"", "[Common]\nBusyMsg=\"\"gone\"\"\nPort=\"\"80\"\"\n"},
+        {"outer blanks", "[Common]\n", "Port", " 80\t", "[Common]\nPort=\" 80\t\"\n"},
+        {"a lone quote needs none", "[Common]\n", "Port", "\"", "[Common]\nPort=\"\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile file = fileWith(bytesOf(c.before));
+        file.writeString(QStringLiteral("Common"), QString::fromUtf8(c.key),
+                         QString::fromUtf8(c.value));
+        EXPECT_EQ(fileBytes(path()), bytesOf(c.after));
+        EXPECT_EQ(file.readString(QStringLiteral("Common"), QString::fromUtf8(c.key), {}),
+                  QString::fromUtf8(c.value));
+    }
+}
+
+TEST_F(SettingsFile, RefusesNamesThatWouldNotReadBackAsThemselves)
+{
+    const QByteArray original = "[Common]\nPort=80\n";
+    const std::pair<const char*, const char*> names[] = {
+        {"Common", ""},       {"Common", "a=b"},    {"Common", "; Port"}, {"Common", "# Port"},
+        {"Common", "[Port"},  {"Common", " Port"},  {"Common", "Port\t"}, {"Common", "Po\nrt"},
+        {"Common", "Po\rrt"}, {"", "Port"},         {"Com]mon", "Port"},  {" Common", "Port"},
+        {"Common\n", "Port"}, {"Com\rmon", "Port"},
+    };
+    for (const auto& [section, key] : names) {
+        SCOPED_TRACE(testing::Message() << '[' << section << "] " << key);
+        IniFile file = fileWith(original);
+        EXPECT_THROW(file.writeString(QString::fromUtf8(section), QString::fromUtf8(key),
+                                      QStringLiteral("81")),
+                     SettingsWriteError);
+        EXPECT_EQ(fileBytes(path()), original);
+    }
+    IniFile file = fileWith(original);
+    EXPECT_THROW(file.writeString(QStringLiteral("Common"),
+                                  QStringLiteral("Po") + QChar(u'\0') + QStringLiteral("rt"),
+                                  QStringLiteral("81")),
+                 SettingsWriteError);
+    EXPECT_EQ(fileBytes(path()), original);
 }
 
 TEST_F(SettingsFile, WritesTheSameBytesAgainAfterAStrayUnclosedSectionName)
@@ -434,18 +581,6 @@ TEST_F(SettingsFile, WritesTheSameBytesAgainAfterAStrayUnclosedSectionName)
         EXPECT_EQ(fileBytes(path()), first);
         EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Nickname"), {}), "ann");
     }
-}
-
-TEST_F(SettingsFile, AddsTheSectionWhenTheFileHasNone)
-{
-    IniFile file = fileWith("; only a note\n[Other]\nx=1\n; closing note\n");
-    file.writeString(QStringLiteral("Common"), QStringLiteral("Port"), QStringLiteral("81"));
-    const QByteArray written = fileBytes(path());
-    EXPECT_TRUE(written.startsWith("; only a note\n"));
-    EXPECT_TRUE(written.contains("; closing note\n"));
-    EXPECT_TRUE(written.contains("[Common]\nPort=81\n"));
-    EXPECT_EQ(file.readString(QStringLiteral("Other"), QStringLiteral("x"), {}), "1");
-    EXPECT_EQ(file.readString(QStringLiteral("Common"), QStringLiteral("Port"), {}), "81");
 }
 
 TEST_F(SettingsFile, KeepsTheSignatureAndTheFileMode)

@@ -241,6 +241,34 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
     EXPECT_EQ(StoredSettings::read(path(), Computer).busyMessage, "User is busy");
 }
 
+TEST_F(StoredSettingsFile, OkKeepsEveryByteOfTheKeysItDoesNotWrite)
+{
+    // Found by fuzzing: each "Ok" took one pair of quotes off the busy text,
+    // which the program never writes, and dropped the lines without "=".
+    const QByteArray original = "; shared\r\n"
+                                "[Common]\r\n"
+                                "BusyMsg=\"\"gone\"\"\r\n"
+                                "not a key\r\n"
+                                "Nickname=old\r\n";
+    ASSERT_TRUE(writeFileBytes(path(), original));
+    StoredSettings values = StoredSettings::read(path(), Computer);
+    EXPECT_EQ(values.busyMessage, "\"gone\"");
+    values.nickname = "ann";
+    IniFile file(path());
+    for (int ok = 0; ok < 2; ++ok) {
+        values.write(file);
+        EXPECT_EQ(StoredSettings::read(path(), Computer), values);
+    }
+    EXPECT_EQ(fileBytes(path()), "; shared\r\n"
+                                 "[Common]\r\n"
+                                 "BusyMsg=\"\"gone\"\"\r\n"
+                                 "not a key\r\n"
+                                 "Nickname=ann\r\n"
+                                 "align=1\r\n"
+                                 "stay_on_top=0\r\n"
+                                 "Port=80\r\n");
+}
+
 TEST_F(StoredSettingsFile, AFailedWriteKeepsTheKeysBeforeItAndStopsTheRest)
 {
     const QByteArray original = "[Common]\nBusyMsg=Out\n";
