@@ -12,6 +12,8 @@
 
 #include "common/TextCodec.h"
 #include "core/Core.h"
+#include "core/DropNotices.h"
+#include "core/Limits.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
 #include "core/WebShare.h"
@@ -356,6 +358,9 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitFailure;
     }
     core->start(Core::Start::Quietly);
+    // What the core had to leave out of what the network sent.
+    QObject::connect(&core->dropNotices(), &DropNotices::noticed, qApp,
+                     [](const QString& line) { complain(line); });
     Presence presence(*core);
     // Serving starts before anyone hears of this presence: a share that
     // cannot start ends the program without a word on the network.

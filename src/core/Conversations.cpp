@@ -5,6 +5,7 @@
 #include "NotificationText.h"
 #include "PeerDirectory.h"
 #include "QueryList.h"
+#include "TextBounds.h"
 #include "TranscriptLines.h"
 #include "common/Nicknames.h"
 #include "platform/Notifier.h"
@@ -37,36 +38,48 @@ int Conversations::find(const QString& nick) const
     return conversation ? conversation->number : 0;
 }
 
-QStringList Conversations::takeLines(int number)
+Conversations::Lines Conversations::takeLines(int number)
 {
     Conversation& conversation = *m_conversations.at(static_cast<std::size_t>(number - 1));
+    if (conversation.linesTaken)
+        return {};
+    forgetUnseen(conversation);
     conversation.linesTaken = true;
-    return std::exchange(conversation.lines, {});
+    const bool olderDropped = conversation.lines.droppedAny();
+    return {conversation.lines.take(), olderDropped};
 }
 
 Conversations::Conversation* Conversations::conversationFor(const QString& nick) const
 {
-    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    const auto found = m_byPartner.constFind(addresseeKey(keptNickname(nick)));
     return found == m_byPartner.cend() ? nullptr : found->first();
 }
 
 void Conversations::route(const QString& source, const QString& content)
 {
-    const QString line = transcript::message(source, content);
-    if (Conversation* conversation = conversationFor(source)) {
+    // A nickname too long to keep is kept cut, in the line as in the lists.
+    const QString partner = keptNickname(source);
+    const QString line = transcript::message(partner, content);
+    if (Conversation* conversation = conversationFor(partner)) {
         append(*conversation, line);
         if (shown(*conversation))
             return;
-        m_peers.markUnread(source);
-        notifyUnseen(source, content);
+        m_peers.markUnread(partner);
+        notifyUnseen(partner, content);
+        return;
+    }
+    // Anybody can write under any number of made-up names; the user still
+    // starts conversations of their own (openFromPeerList).
+    if (count() >= limits::Conversations) {
+        Q_EMIT senderRefused();
         return;
     }
     // A new partner: the conversation waits unseen; the unread mark and the
     // query list tell the user it is there.
-    append(start(source), line);
-    m_queries->add(source);
-    m_peers.markUnread(source);
-    notifyUnseen(source, content);
+    append(start(partner), line);
+    m_queries->add(partner);
+    m_peers.markUnread(partner);
+    notifyUnseen(partner, content);
 }
 
 void Conversations::openFromPeerList(int row)
@@ -84,7 +97,7 @@ void Conversations::openFromPeerList(int row)
 
 void Conversations::openFromQueries(const QString& nick)
 {
-    const auto found = m_byPartner.constFind(addresseeKey(nick));
+    const auto found = m_byPartner.constFind(addresseeKey(keptNickname(nick)));
     if (found == m_byPartner.cend())
         return;
     const QList<Conversation*> conversations = *found;
@@ -93,6 +106,11 @@ void Conversations::openFromQueries(const QString& nick)
 }
 
 void Conversations::rename(const QString& oldNick, const QString& newNick)
+{
+    renameKept(keptNickname(oldNick), keptNickname(newNick));
+}
+
+void Conversations::renameKept(const QString& oldNick, const QString& newNick)
 {
     const QString oldKey = addresseeKey(oldNick);
     const QString newKey = addresseeKey(newNick);
@@ -135,10 +153,53 @@ void Conversations::append(Conversation& conversation, const QString& line)
         Q_EMIT lineAdded(conversation.number, line);
         return;
     }
-    // Kept as a transcript would keep them.
-    conversation.lines << line;
-    if (conversation.lines.size() > limits::TranscriptLines)
-        conversation.lines.removeFirst();
+    // Kept as a transcript would keep them, and within the bound of every
+    // conversation nobody has shown.
+    forgetUnseen(conversation);
+    conversation.lines.append(line);
+    conversation.lastLine = ++m_linesRouted;
+    rememberUnseen(conversation);
+    keepUnseenWithinBound(conversation);
+}
+
+void Conversations::forgetUnseen(const Conversation& conversation)
+{
+    const qsizetype bytes = conversation.lines.linesBytes();
+    if (bytes == 0)
+        return;
+    m_unseen.erase({bytes, -static_cast<std::int64_t>(conversation.lastLine), conversation.number});
+    m_unseenBytes -= bytes;
+}
+
+void Conversations::rememberUnseen(const Conversation& conversation)
+{
+    const qsizetype bytes = conversation.lines.linesBytes();
+    if (bytes == 0)
+        return;
+    m_unseen.insert(
+        {bytes, -static_cast<std::int64_t>(conversation.lastLine), conversation.number});
+    m_unseenBytes += bytes;
+}
+
+void Conversations::keepUnseenWithinBound(const Conversation& newest)
+{
+    int dropped = 0;
+    while (m_unseenBytes > limits::UnseenLinesBytes && !m_unseen.empty()) {
+        auto largest = std::prev(m_unseen.end());
+        Conversation* conversation = m_conversations[std::get<2>(*largest) - 1].get();
+        if (conversation == &newest && conversation->lines.count() <= 1) {
+            // One transcript's worth always fits, so there is another.
+            if (largest == m_unseen.begin())
+                break;
+            conversation = m_conversations[std::get<2>(*std::prev(largest)) - 1].get();
+        }
+        forgetUnseen(*conversation);
+        conversation->lines.dropOldest();
+        rememberUnseen(*conversation);
+        ++dropped;
+    }
+    if (dropped > 0)
+        Q_EMIT unseenLinesDropped(dropped);
 }
 
 bool Conversations::shown(const Conversation& conversation) const

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TranscriptBuffer.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace tolvex {
@@ -31,6 +36,14 @@ class QueryList;
 /// takeLines); from then on its new lines are only announced (lineAdded). So a
 /// conversation that nobody looks at costs a short record and its lines, and
 /// anybody writing under ten thousand made-up names costs no windows.
+///
+/// What the network can make this keep is bounded (Limits.h): partners are
+/// kept by their kept nickname (cut when too long); each conversation keeps
+/// its lines as a transcript would; the lines of all conversations nobody
+/// has shown stay within limits::UnseenLinesBytes together, the largest
+/// giving up its oldest line first (a partner who writes a little is not
+/// pushed out by one who floods); and the network starts at most
+/// limits::Conversations of them.
 class Conversations : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +64,15 @@ public:
 
     /// The lines a conversation kept so far, handed over to whoever shows it
     /// from now on; later lines are announced by lineAdded only.
-    QStringList takeLines(int number);
+    struct Lines {
+        QStringList lines;
+        /// Older lines went before anybody saw them.
+        bool olderDropped = false;
+    };
+    Lines takeLines(int number);
+
+    /// The bytes of the lines kept for conversations nobody has shown yet.
+    qsizetype unseenBytes() const { return m_unseenBytes; }
 
     /// The partners of every conversation, for the query list.
     QueryList& queries() const { return *m_queries; }
@@ -59,7 +80,8 @@ public:
     /// An incoming private line for this user: into the partner's
     /// conversation (started, with a query entry, when there is none). When
     /// it is not shown, the partner is marked unread and the desktop tells
-    /// the user.
+    /// the user. A line from a new sender when the network has started as
+    /// many conversations as it may is dropped (senderRefused).
     void route(const QString& source, const QString& content);
 
     /// The user asks for the conversation with the peer list's item at `row`:
@@ -85,21 +107,35 @@ Q_SIGNALS:
     void wanted(int number);
     /// The conversation's partner has a new nickname.
     void partnerRenamed(int number, const QString& partner);
+    /// Older lines of conversations nobody has shown went, to keep within
+    /// their bound together.
+    void unseenLinesDropped(int count);
+    /// A line from a new sender was dropped: the network started as many
+    /// conversations as it may.
+    void senderRefused();
 
 private:
     struct Conversation {
         int number = 0;
         QString partner;
         /// The lines, until somebody takes them.
-        QStringList lines;
+        TranscriptBuffer lines;
         bool linesTaken = false;
+        /// When its latest line came, counted in lines routed.
+        std::uint64_t lastLine = 0;
     };
 
     Conversation* conversationFor(const QString& nick) const;
+    void renameKept(const QString& oldNick, const QString& newNick);
     Conversation& start(const QString& nick);
     void append(Conversation& conversation, const QString& line);
     bool shown(const Conversation& conversation) const;
     void notifyUnseen(const QString& source, const QString& content);
+    /// Drops the oldest unseen lines, largest conversation first, until they
+    /// fit their bound; never the line just added to `newest`.
+    void keepUnseenWithinBound(const Conversation& newest);
+    void forgetUnseen(const Conversation& conversation);
+    void rememberUnseen(const Conversation& conversation);
 
     PeerDirectory& m_peers;
     Notifier* m_notifier;
@@ -108,6 +144,11 @@ private:
     /// Conversations by their partner's addressee key, in order of start.
     QHash<QString, QList<Conversation*>> m_byPartner;
     std::function<bool(int)> m_isShown;
+    /// Conversations with unseen lines by their bytes, then the longest quiet
+    /// first (latest line, negated), then number: the last gives up a line first.
+    std::set<std::tuple<qsizetype, std::int64_t, int>> m_unseen;
+    qsizetype m_unseenBytes = 0;
+    std::uint64_t m_linesRouted = 0;
 };
 
 } // namespace tolvex

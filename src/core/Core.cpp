@@ -3,9 +3,12 @@
 
 #include "BoardUserList.h"
 #include "Conversations.h"
+#include "DropNotices.h"
+#include "Limits.h"
 #include "PeerDirectory.h"
 #include "Responder.h"
 #include "Session.h"
+#include "TextBounds.h"
 #include "TranscriptLines.h"
 #include "WebShare.h"
 #include "messaging/BaseNcq.h"
@@ -16,7 +19,8 @@
 namespace tolvex {
 
 Core::Core(Services services, Options& options, QObject* parent)
-    : QObject(parent), m_options(options), m_errors(std::make_unique<ErrorSeam>(services.boxes))
+    : QObject(parent), m_options(options), m_errors(std::make_unique<ErrorSeam>(services.boxes)),
+      m_dropNotices(std::make_unique<DropNotices>())
 {
     ncq1 = new Tncq(this, std::move(services.transport),
                     {services.boxes, services.host, services.clock});
@@ -60,7 +64,13 @@ void Core::connectRules()
             ncq1->SendRaw(wire::probeText());
     });
     connect(ncq, &Tncq::OnProbe, this, [this] { m_responder->answerProbe(); });
-    connect(ncq, &Tncq::OnJoin, m_peers.get(), &PeerDirectory::join);
+    connect(ncq, &Tncq::OnJoin, this, [this](const QString& status, const QString& Source) {
+        const PeerDirectory::Changes changes = m_peers->join(status, Source);
+        if (changes.refused > 0)
+            m_dropNotices->add(DropNotices::Kind::PeerListFull, changes.refused);
+        else if (changes.added > 0 && Source.size() > limits::NicknameLength)
+            m_dropNotices->add(DropNotices::Kind::NicknameCut);
+    });
     connect(ncq, &Tncq::OnQuit, m_peers.get(), &PeerDirectory::quit);
     connect(ncq, &Tncq::OnSetAway, this, [this](const QString& Source) {
         // Someone else declares a user away; when it is this one, the flag
@@ -93,12 +103,18 @@ void Core::connectRules()
                     Q_EMIT errorReceived(Source, content);
             });
     connect(ncq, &Tncq::OnPublic, this, [this](const QString& Source, const QString& PrivMessage) {
-        Q_EMIT publicLineReceived(transcript::message(Source, PrivMessage));
+        // The writer's nickname as the lists show it.
+        Q_EMIT publicLineReceived(transcript::message(keptNickname(Source), PrivMessage));
     });
     connect(ncq, &Tncq::OnAskWeb, this, [this](const QString& Source, const QString& Destination) {
         m_responder->answerWebRequest(Source, Destination);
     });
     connect(ncq, &Tncq::OnGetWeb, m_webShare.get(), &WebShare::openReply);
+
+    connect(m_conversations.get(), &Conversations::unseenLinesDropped, m_dropNotices.get(),
+            [this](int count) { m_dropNotices->add(DropNotices::Kind::UnseenLineDropped, count); });
+    connect(m_conversations.get(), &Conversations::senderRefused, m_dropNotices.get(),
+            [this] { m_dropNotices->add(DropNotices::Kind::ConversationsFull); });
 
     // The board's user list follows every change of an item of the
     // directory: added, renamed, changed state, moved.

@@ -12,6 +12,7 @@ class BoardUserList;
 class Clock;
 class Conversations;
 class DatagramTransport;
+class DropNotices;
 class ErrorSeam;
 class HostInfo;
 class MessageBoxes;
@@ -76,6 +77,9 @@ public:
     Conversations& conversations() const { return *m_conversations; }
     WebShare& webShare() const { return *m_webShare; }
     Options& options() const { return m_options; }
+    /// What the copy cut or dropped of what the network sent, in lines for
+    /// the user; each program shows them where it reports things.
+    DropNotices& dropNotices() const { return *m_dropNotices; }
 
     /// Where handlers that the event loop runs meet the errors they do not
     /// handle: the application's error box.
@@ -96,6 +100,7 @@ private:
 
     Options& m_options;
     std::unique_ptr<ErrorSeam> m_errors;
+    std::unique_ptr<DropNotices> m_dropNotices;
     Start m_start = Start::WithProbe;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<PeerDirectory> m_peers;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LineRules.h"
 
+#include "TextBounds.h"
 #include "TranscriptLines.h"
 #include "common/TextCodec.h"
 #include "messaging/WireFormat.h"
@@ -50,7 +51,8 @@ std::optional<MsgCommand> splitMsgCommand(const QString& line)
     return MsgCommand{rest.left(blank), rest.mid(blank)};
 }
 
-LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick)
+LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick,
+                                 const QString& partner)
 {
     if (line.isEmpty())
         return {};
@@ -65,6 +67,10 @@ LineOutcome ChatLineRules::enter(const QString& line, const QString& ownNick)
         return outcome(Action::ChooseFont, line);
     if (const std::optional<MsgCommand> msg = splitMsgCommand(line))
         return msgOutcome(line, *msg, ownNick);
+
+    // The line would go to a nickname nobody bears: the user keeps it.
+    if (isCutNickname(partner))
+        return outcome(Action::Unreachable, line, {transcript::cannotReachCutNickname()});
 
     // The slots stay as they are: the same line is held back again straight
     // away, any other one is sent and ends the run.

@@ -97,6 +97,10 @@ struct LineOutcome {
         /// input line. Nothing is appended: the line shows up when its
         /// broadcast comes back.
         SendPublic,
+        /// An ordinary line in a conversation window whose partner's nickname
+        /// was cut (see keptNickname): nothing can reach that partner, so
+        /// append `transcript` (why) and keep the line in the input line.
+        Unreachable,
     };
 
     Action action = Action::Ignore;
@@ -119,8 +123,10 @@ class ChatLineRules {
 public:
     static constexpr int Slots = 5;
 
-    /// Decides what `line` does; `ownNick` is the user's nickname at this moment.
-    LineOutcome enter(const QString& line, const QString& ownNick);
+    /// Decides what `line` does; `ownNick` is the user's nickname at this
+    /// moment, `partner` the window's partner (none: one that can be reached).
+    LineOutcome enter(const QString& line, const QString& ownNick,
+                      const QString& partner = QString());
 
     const RecentLineRing<Slots>& recent() const { return m_recent; }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotificationText.h"
 
+#include "TextBounds.h"
+
 #include <QTextBoundaryFinder>
 
 namespace tolvex {
@@ -23,7 +25,7 @@ QString oneLine(const QString& text)
 
 /// The longest start of `text` of at most `limit` code units that does not end
 /// inside a character (a surrogate pair, or a letter with its accents).
-qsizetype wholeCharactersWithin(const QString& text, qsizetype limit)
+qsizetype wholeGraphemesWithin(const QString& text, qsizetype limit)
 {
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
     characters.setPosition(limit);
@@ -37,9 +39,10 @@ qsizetype wholeCharactersWithin(const QString& text, qsizetype limit)
 
 NotificationText privateMessageNotification(const QString& sender, const QString& text)
 {
+    const QString summary = keptNickname(sender);
     const QString body = oneLine(text);
     if (body.size() <= NotificationBodyLength)
-        return {sender, body};
+        return {summary, body};
 
     // Room for the ellipsis. A blank right after the room still counts: then
     // the last word fits whole. A long address or a word without blanks would
@@ -47,8 +50,8 @@ NotificationText privateMessageNotification(const QString& sender, const QString
     const qsizetype room = NotificationBodyLength - 1;
     qsizetype cut = body.lastIndexOf(u' ', room);
     if (cut < room / 2)
-        cut = wholeCharactersWithin(body, room);
-    return {sender, body.left(cut).trimmed() + Ellipsis};
+        cut = wholeGraphemesWithin(body, room);
+    return {summary, body.left(cut).trimmed() + Ellipsis};
 }
 
 } // namespace tolvex

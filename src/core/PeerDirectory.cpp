@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PeerDirectory.h"
 
+#include "Limits.h"
+#include "TextBounds.h"
 #include "common/Nicknames.h"
 
 #include <algorithm>
@@ -99,14 +101,19 @@ PeerDirectory::Changes PeerDirectory::join(const QString& status, const QString&
 {
     Changes changes;
     const PeerState state = status == u"1" ? StateAway : StateOnline;
-    if (const std::vector<int> rows = rowsMatchingAsciiCase(source); !rows.empty()) {
+    const QString nick = keptNickname(source);
+    if (const std::vector<int> rows = rowsMatchingAsciiCase(nick); !rows.empty()) {
         if (m_rows[rows.front()]->state != StateUnread)
             changeState(rows.front(), state, changes);
         return changes;
     }
+    if (count() >= limits::Peers) {
+        ++changes.refused;
+        return changes;
+    }
 
     auto peer = std::make_unique<Peer>();
-    setNick(*peer, source);
+    setNick(*peer, nick);
     peer->state = state;
     const auto place = std::upper_bound(
         m_rows.begin(), m_rows.end(), peer,
@@ -126,7 +133,7 @@ PeerDirectory::Changes PeerDirectory::join(const QString& status, const QString&
 PeerDirectory::Changes PeerDirectory::quit(const QString& source)
 {
     Changes changes;
-    for (const int row : rowsEqualTo(source)) {
+    for (const int row : rowsEqualTo(keptNickname(source))) {
         if (m_rows[row]->state == StateUnread)
             break;
         changeState(row, StateOffline, changes);
@@ -137,7 +144,7 @@ PeerDirectory::Changes PeerDirectory::quit(const QString& source)
 PeerDirectory::Changes PeerDirectory::setAway(const QString& source)
 {
     Changes changes;
-    for (const int row : rowsMatchingAsciiCase(source))
+    for (const int row : rowsMatchingAsciiCase(keptNickname(source)))
         changeState(row, StateAway, changes);
     return changes;
 }
@@ -145,7 +152,7 @@ PeerDirectory::Changes PeerDirectory::setAway(const QString& source)
 PeerDirectory::Changes PeerDirectory::markUnread(const QString& nick)
 {
     Changes changes;
-    for (const int row : rowsMatchingAsciiCase(nick))
+    for (const int row : rowsMatchingAsciiCase(keptNickname(nick)))
         changeState(row, StateUnread, changes);
     return changes;
 }
@@ -155,13 +162,14 @@ PeerDirectory::Changes PeerDirectory::rename(const QString& oldNick, const QStri
     Changes changes;
     // Taken by item, not by row: each rename may move the item.
     std::vector<Peer*> renamed;
-    for (const int row : rowsEqualTo(oldNick))
+    for (const int row : rowsEqualTo(keptNickname(oldNick)))
         renamed.push_back(m_rows[row].get());
+    const QString nick = keptNickname(newNick);
     for (Peer* peer : renamed) {
         const int from = rowOf(peer);
         removeFromIndexes(peer);
         Peer moved;
-        setNick(moved, newNick);
+        setNick(moved, nick);
         // Where the item goes among the others.
         const auto before = [this](const Peer& item, const std::unique_ptr<Peer>& row) {
             return sortsBefore(item, *row);
@@ -221,7 +229,7 @@ PeerState PeerDirectory::stateAt(int row) const
 
 bool PeerDirectory::containsAddressee(const QString& nick) const
 {
-    return m_addresseeCount.contains(addresseeKey(nick));
+    return m_addresseeCount.contains(addresseeKey(keptNickname(nick)));
 }
 
 QStringList PeerDirectory::present() const

@@ -24,6 +24,10 @@ namespace tolvex {
 ///
 /// Lookups go through indexes, so an operation costs about the same with ten
 /// peers as with ten thousand.
+///
+/// What the network can make it keep is bounded (Limits.h): every nickname
+/// is kept, compared, sorted and shown as its kept form (cut when longer than
+/// limits::NicknameLength), and at most limits::Peers items are listed.
 class PeerDirectory : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -35,12 +39,14 @@ public:
     struct Changes {
         int added = 0;   ///< items inserted
         int changed = 0; ///< items whose state or caption changed
+        int refused = 0; ///< new nicknames not listed: the list is full
         friend bool operator==(const Changes&, const Changes&) = default;
     };
 
     /// A join: the first item whose caption matches ignoring the case of A to
     /// Z takes the state (away for status "1", online for any other), unless
-    /// it waits unread; with no such item, one is added as heard.
+    /// it waits unread; with no such item, one is added as heard, unless the
+    /// list is full.
     Changes join(const QString& status, const QString& source);
 
     /// A quit: the items whose caption equals the nickname exactly go offline,

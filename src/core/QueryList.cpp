@@ -2,6 +2,7 @@
 #include "QueryList.h"
 
 #include "NicknameCollation.h"
+#include "TextBounds.h"
 
 namespace tolvex {
 
@@ -12,9 +13,10 @@ QueryList::QueryList(QObject* parent)
 
 QueryList::~QueryList() = default;
 
-void QueryList::add(const QString& nick)
+void QueryList::add(const QString& partner)
 {
     // The place is found by halving, comparing with the entries' own texts.
+    const QString nick = keptNickname(partner);
     const NicknameCollation::Key key = m_collation->key(nick);
     int low = 0;
     int high = static_cast<int>(m_entries.size());
@@ -31,8 +33,10 @@ void QueryList::add(const QString& nick)
     endInsertRows();
 }
 
-void QueryList::rename(const QString& oldNick, const QString& newNick)
+void QueryList::rename(const QString& oldPartner, const QString& newPartner)
 {
+    const QString oldNick = keptNickname(oldPartner);
+    const QString newNick = keptNickname(newPartner);
     if (oldNick == newNick)
         return;
     const int count = m_counts.take(oldNick);

@@ -14,7 +14,8 @@ class NicknameCollation;
 /// The query list: the partner of every conversation, in the order of the
 /// user's language (see NicknameCollation). Entries are kept sorted as they
 /// come in; a renamed entry keeps its place. An entry is found by its exact
-/// text.
+/// text. Nicknames are kept, and found, as keptNickname makes them; there are
+/// as many entries as conversations (see limits::Conversations).
 class QueryList : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TranscriptLines.h"
 
+#include "TextBounds.h"
+
 namespace tolvex::transcript {
 
 namespace {
@@ -40,6 +42,16 @@ QStringList chatFloodStop()
 QStringList publicFloodStop()
 {
     return {floodStopFirst(), floodStopSecond(), QStringLiteral("*** Halted for 2 minutes.")};
+}
+
+QString olderLinesDropped()
+{
+    return QStringLiteral("*** Older lines were dropped to save memory; the newest are kept.");
+}
+
+QString cannotReachCutNickname()
+{
+    return QStringLiteral("*** Not sent. ") + unreachableNicknameText();
 }
 
 } // namespace tolvex::transcript

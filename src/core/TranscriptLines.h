@@ -26,6 +26,14 @@ QStringList chatFloodStop();
 /// The three lines of the public board's flood stop (two minutes).
 QStringList publicFloodStop();
 
+/// The line at the top of a transcript that gave up older lines to its
+/// bounds (see Limits.h), in place of them.
+QString olderLinesDropped();
+
+/// Why a line entered in the window of a partner whose nickname was cut is
+/// not sent (it stays in the input line).
+QString cannotReachCutNickname();
+
 } // namespace tolvex::transcript
 
 namespace tolvex {

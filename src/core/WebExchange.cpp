@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebExchange.h"
 
+#include "TextBounds.h"
 #include "common/Nicknames.h"
 #include "messaging/BaseNcq.h"
 #include "platform/HostInfo.h"
@@ -16,7 +17,7 @@ void WebAddressRequests::asked(const QString& peer, std::uint32_t now)
     forgetExpired(now);
     if (m_requests.size() >= MaxPending)
         m_requests.pop_front();
-    m_requests.push_back({peer, now});
+    m_requests.push_back({keptNickname(peer), now});
 }
 
 bool WebAddressRequests::answered(const QString& peer, std::uint32_t now)

@@ -4,6 +4,8 @@
 // The rules of the web address exchange: which address a copy tells the
 // peer that asks, and which replies may open the user's browser.
 
+#include "Limits.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -26,9 +28,10 @@ public:
     /// How long a request waits for its reply, in milliseconds.
     static constexpr std::uint32_t PendingMilliseconds = 60'000;
     /// At most this many requests wait at once; a new one pushes out the oldest.
-    static constexpr std::size_t MaxPending = 64;
+    static constexpr std::size_t MaxPending = limits::PendingWebRequests;
 
-    /// A request to `peer` was sent at tick `now` (milliseconds).
+    /// A request to `peer` was sent at tick `now` (milliseconds). The peer is
+    /// remembered by its kept nickname.
     void asked(const QString& peer, std::uint32_t now);
 
     /// A reply from `peer` arrived at tick `now`. True when it answers a

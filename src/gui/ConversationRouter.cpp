@@ -3,6 +3,7 @@
 
 #include "FormHost.h"
 #include "FrmChat.h"
+#include "TranscriptView.h"
 #include "core/Conversations.h"
 #include "core/TranscriptLines.h"
 
@@ -91,7 +92,10 @@ TFrmChat* ConversationRouter::windowOf(int number)
     // Named by the order the conversation began in; the native window is made
     // only when the window is first shown.
     window->setObjectName(QStringLiteral("query") + QString::number(number));
-    for (const QString& line : m_conversations.takeLines(number))
+    const Conversations::Lines taken = m_conversations.takeLines(number);
+    if (taken.olderDropped)
+        window->txtinc->markOlderLinesDropped();
+    for (const QString& line : taken.lines)
         window->appendLine(line);
     m_made.insert(number, window);
     return window;

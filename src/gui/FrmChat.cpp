@@ -116,7 +116,7 @@ int TFrmChat::RecentCount() const
 
 void TFrmChat::TxtSendKeyPress()
 {
-    m_inputLine->enter(txtsend->text(), m_app.session().nickname());
+    m_inputLine->enter(txtsend->text(), m_app.session().nickname(), PeerNick);
 }
 
 void TFrmChat::FormActivate()

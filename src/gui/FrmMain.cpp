@@ -15,6 +15,7 @@
 #include "core/PeerState.h"
 #include "core/QueryList.h"
 #include "core/Session.h"
+#include "core/TextBounds.h"
 #include "lumtrans.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
@@ -646,7 +647,8 @@ void TFrmMain::LstNetworkCustomDrawItem(int row, QColor& color, QFont& font) con
     const PeerDirectory& peers = m_core.peers();
     if (peers.stateAt(row) == StateOnline)
         color = QColor(0, 255, 0);
-    if (peers.nickAt(row) == m_core.ncq1->UserNick()) {
+    // The own nickname as the list keeps it, should it be a long one.
+    if (peers.nickAt(row) == keptNickname(m_core.ncq1->UserNick())) {
         color = Qt::white;
         font.setBold(true);
     }

@@ -10,6 +10,7 @@
 #include "core/NowPlaying.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
+#include "core/TextBounds.h"
 #include "core/WebShare.h"
 #include "messaging/BaseNcq.h"
 #include "platform/MediaPlayer.h"
@@ -113,12 +114,29 @@ TFrmStuff::~TFrmStuff() = default;
 void TFrmStuff::gotoshares1Click()
 {
     Core& core = m_app.core();
-    if (const std::optional<int> row = m_app.peerList().selectedRow())
-        core.webShare().askAddress(core.peers().nickAt(*row));
+    const std::optional<int> row = m_app.peerList().selectedRow();
+    if (!row)
+        return;
+    const QString peer = core.peers().nickAt(*row);
+    if (isCutNickname(peer)) {
+        m_app.platform().dialogs->errorBox(unreachableNicknameText());
+        return;
+    }
+    core.webShare().askAddress(peer);
 }
 
 void TFrmStuff::SendMessage1Click()
 {
+    // Nothing typed for a partner whom nothing can reach.
+    const auto unreachable = [this] {
+        const std::optional<int> focused = m_app.peerList().focusedRow();
+        if (!focused || !isCutNickname(m_app.core().peers().nickAt(*focused)))
+            return false;
+        m_app.platform().dialogs->errorBox(unreachableNicknameText());
+        return true;
+    };
+    if (unreachable())
+        return;
     const std::optional<QString> text = m_app.platform().dialogs->inputBox(
         &m_app.mainWindow(), QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
         QString());
@@ -126,7 +144,7 @@ void TFrmStuff::SendMessage1Click()
         return;
     // The item with the keyboard focus, which need not be the selected one.
     const std::optional<int> focused = m_app.peerList().focusedRow();
-    if (!focused)
+    if (!focused || unreachable())
         return;
     Core& core = m_app.core();
     core.ncq1->SendPrivMsg(core.peers().nickAt(*focused), *text);

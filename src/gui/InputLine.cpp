@@ -51,6 +51,10 @@ void LineOutcomes::carryOut(const LineOutcome& outcome)
         m_app.session().floodHaltStarted();
         m_floodTimer->start();
         break;
+    case Action::Unreachable:
+        // Nothing went, so the line stays for the user to keep or change.
+        m_transcript.appendLines(outcome.transcript);
+        return;
     case Action::SendPrivate:
     case Action::SendPublic:
         // A private line shows before it goes out; a public one has no echo

@@ -65,10 +65,12 @@ public:
     {
     }
 
-    /// The line entered, under the user's nickname at this moment.
-    void enter(const QString& line, const QString& ownNick)
+    /// The line entered, under the user's nickname at this moment; what else
+    /// the rules ask for follows.
+    template <typename... More>
+    void enter(const QString& line, const QString& ownNick, const More&... more)
     {
-        m_outcomes.carryOut(m_rules.enter(line, ownNick));
+        m_outcomes.carryOut(m_rules.enter(line, ownNick, more...));
     }
 
     void haltEnded() { m_outcomes.haltEnded(); }

@@ -2,10 +2,13 @@
 #include "TranscriptView.h"
 
 #include "Looks.h"
+#include "core/TextBounds.h"
+#include "core/TranscriptLines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +19,9 @@
 namespace tolvex {
 
 namespace {
+
+/// The block state that marks the note on top.
+constexpr int NoteState = 1;
 
 /// The line as one line of the view: a peer can put line feeds, carriage
 /// returns or line and paragraph separators into a message, and the view
@@ -45,8 +51,9 @@ QString asOneLine(QString line)
 TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // Without undo the text of dropped lines is given back (the document
+    // packs its buffer now and then), so the bound holds for memory too.
     setUndoRedoEnabled(false);
-    setMaximumBlockCount(MaxLines);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -60,26 +67,107 @@ TranscriptView::TranscriptView(const QColor& background, QWidget* parent) : QPla
     followText(false); // made hidden
 }
 
+void TranscriptView::setBound(const TranscriptBound& bound)
+{
+    m_bound = bound;
+    // The note and one line always fit.
+    m_bound.lines = std::max(m_bound.lines, 2);
+}
+
+bool TranscriptView::noted() const
+{
+    return document()->firstBlock().userState() == NoteState;
+}
+
+void TranscriptView::markOlderLinesDropped()
+{
+    if (noted())
+        return;
+    QTextDocument* text = document();
+    QTextCursor cursor(text);
+    cursor.beginEditBlock();
+    const bool empty = text->isEmpty();
+    cursor.insertText(transcript::olderLinesDropped());
+    if (!empty)
+        cursor.insertBlock();
+    text->firstBlock().setUserState(NoteState);
+    if (!empty)
+        text->firstBlock().next().setUserState(-1);
+    cursor.endEditBlock();
+}
+
+void TranscriptView::keepWithinBound(QTextCursor& cursor)
+{
+    QTextDocument* text = document();
+    // The view keeps its place by line number, so the lines it shows would
+    // move on; the next scroll starts from where the view stood before, less
+    // the lines of the view that went.
+    const auto dropped = [this](int lines) {
+        if (m_linesDropped == 0)
+            m_positionBeforeDrops = verticalScrollBar()->value();
+        m_linesDropped += lines;
+    };
+    for (;;) {
+        // Separators are not counted: the text alone, as a TranscriptBuffer
+        // counts it.
+        const int lines = text->blockCount();
+        const qsizetype bytes =
+            qsizetype(text->characterCount() - lines) * qsizetype(sizeof(QChar));
+        if (lines <= m_bound.lines && bytes <= m_bound.bytes)
+            return;
+        // The newest line always stays.
+        QTextBlock first = text->firstBlock();
+        if (first == text->lastBlock())
+            return;
+        if (first.userState() != NoteState) {
+            // The first time, the note takes the oldest line's place.
+            const int before = std::max(first.lineCount(), 1);
+            cursor.setPosition(first.position());
+            cursor.setPosition(first.position() + first.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(transcript::olderLinesDropped());
+            first = text->firstBlock();
+            first.setUserState(NoteState);
+            // What the note takes of the view, once it is laid out.
+            if (isVisible())
+                text->documentLayout()->blockBoundingRect(first);
+            dropped(before - std::max(first.lineCount(), 1));
+            continue;
+        }
+        const QTextBlock oldest = first.next();
+        if (oldest == text->lastBlock())
+            return;
+        dropped(std::max(oldest.lineCount(), 1));
+        // The line goes with the separator after it, as the first line of a
+        // text would.
+        cursor.setPosition(oldest.position());
+        cursor.setPosition(oldest.next().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
 void TranscriptView::appendLine(const QString& line)
 {
     QTextDocument* text = document();
-    // The oldest line goes to make room. The view keeps its place by line
-    // number, so the lines it shows would move on by one; the next scroll
-    // starts from where the view stood before, less the lines that went.
-    if (text->blockCount() >= maximumBlockCount() && !text->isEmpty()) {
-        if (m_linesDropped == 0)
-            m_positionBeforeDrops = verticalScrollBar()->value();
-        m_linesDropped += std::max(text->firstBlock().lineCount(), 1);
-    }
     // A cursor of its own: the view's cursor and its scroll position stay put.
     // Set to the end inside the edit block: moved there, it would lay out the
     // line it starts from to find its place on the screen.
     QTextCursor cursor(text);
     cursor.beginEditBlock();
     cursor.setPosition(text->characterCount() - 1);
-    if (!text->isEmpty())
+    if (!text->isEmpty()) {
         cursor.insertBlock();
-    cursor.insertText(asOneLine(line));
+        cursor.block().setUserState(-1);
+    }
+    cursor.insertText(lineWithin(asOneLine(line), m_bound));
+    cursor.endEditBlock();
+
+    // Then the oldest lines go, as a text with a maximum count of blocks
+    // does it: in an edit of their own (in one with the new line at the end,
+    // the change would span the whole text, and the view would lay out every
+    // line again), which is part of this change and not announced apart.
+    const QSignalBlocker partOfThisChange(this);
+    cursor.beginEditBlock();
+    keepWithinBound(cursor);
     cursor.endEditBlock();
 }
 

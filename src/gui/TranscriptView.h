@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/Limits.h"
+#include "core/TranscriptBuffer.h"
 
 #include <QColor>
 #include <QPlainTextEdit>
@@ -12,16 +12,25 @@ namespace tolvex {
 /// The read-only transcript of a conversation or of the board: plain lines,
 /// never markup, on a coloured background, with a vertical scroll bar only.
 ///
-/// It keeps the newest MaxLines lines, like a terminal's scrollback: the
-/// oldest line goes when one more comes. While it is hidden nothing is laid
-/// out; the view catches up when it is shown.
+/// It keeps its newest lines, like a terminal's scrollback, within a bound
+/// in lines and in bytes (TranscriptBound): the oldest lines go, whole, when
+/// one more would not fit, and the first time they do the note
+/// transcript::olderLinesDropped() takes their place on top. A single line
+/// larger than the whole bound is cut to fit. While it is hidden nothing is
+/// laid out; the view catches up when it is shown.
 class TranscriptView : public QPlainTextEdit {
     Q_OBJECT
 public:
-    /// How many lines a transcript keeps.
-    static constexpr int MaxLines = limits::TranscriptLines;
-
     TranscriptView(const QColor& background, QWidget* parent);
+
+    /// How much the transcript keeps; the lines it has now stay until the
+    /// next one comes.
+    void setBound(const TranscriptBound& bound);
+    const TranscriptBound& bound() const { return m_bound; }
+
+    /// Puts the note that older lines went on top, when it is not there: for
+    /// lines kept elsewhere before the view took them over.
+    void markOlderLinesDropped();
 
     /// Appends one line as plain text; characters that would break it over
     /// several lines of the view become blanks. The view does not move by
@@ -44,6 +53,12 @@ protected:
 private:
     void followText(bool follow);
     void scrollAsAsked();
+    /// Drops the oldest lines, never the newest, until the text is within
+    /// the bound.
+    void keepWithinBound(QTextCursor& cursor);
+    bool noted() const;
+
+    TranscriptBound m_bound;
 
     /// Whether the view showed the end the last time its position moved; a
     /// growing text does not change it.

@@ -4,6 +4,9 @@
 #include "TolvexApp.h"
 #include "WindowSystemStart.h"
 
+#include "core/Core.h"
+#include "core/DropNotices.h"
+#include "core/Limits.h"
 #include "messaging/UdpTransport.h"
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
@@ -20,7 +23,9 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 
 #ifndef TOLVEX_SETTINGS_FILE
@@ -78,6 +83,15 @@ int main(int argc, char** argv)
         tolvex::TolvexApp tolvexApp(platform);
         QObject::connect(&tolvexApp, &tolvex::TolvexApp::finished, &application,
                          &QApplication::quit, Qt::QueuedConnection);
+        // What the copy had to leave out of what the network sent goes where
+        // a desktop program's messages go: its standard error, the session's
+        // log. Transcripts say it in place as well.
+        QObject::connect(&tolvexApp.core().dropNotices(), &tolvex::DropNotices::noticed,
+                         &application, [](const QString& line) {
+                             const QByteArray text = "tolvex: " + line.toUtf8() + '\n';
+                             std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+                             std::fflush(stderr);
+                         });
         // Logging out or being stopped closes the program as "Exit" does, so
         // that the others see the user leave.
         tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});

@@ -10,6 +10,7 @@
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"
+#include "gui/TranscriptView.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
@@ -516,7 +517,7 @@ QString topLine(const QPlainTextEdit* view)
 
 } // namespace
 
-TEST(ConversationWindow, KeepsTheNewestTenThousandLinesAndTheBoardToo)
+TEST(ConversationWindow, KeepsTheNewestTenThousandLinesUnderANoteAndTheBoardToo)
 {
     LoopbackHub hub;
     TestUser bob(hub, QStringLiteral("bob"));
@@ -530,9 +531,12 @@ TEST(ConversationWindow, KeepsTheNewestTenThousandLinesAndTheBoardToo)
     }
     for (const QPlainTextEdit* view : {static_cast<const QPlainTextEdit*>(window->txtinc),
                                        static_cast<const QPlainTextEdit*>(board.txtpublic)}) {
+        // The note takes the place of the lines that went, and counts as one.
         const QStringList lines = transcript(view);
         ASSERT_EQ(lines.size(), 10000) << view->objectName().toStdString();
-        EXPECT_EQ(lines.first(), "<ann> line 5");
+        EXPECT_EQ(lines.first(),
+                  "*** Older lines were dropped to save memory; the newest are kept.");
+        EXPECT_EQ(lines.at(1), "<ann> line 6");
         EXPECT_EQ(lines.last(), "<ann> line 10004");
     }
 }
@@ -550,7 +554,7 @@ TEST(ConversationWindow, AReaderWhoScrolledBackSeesOneLineMorePerLineWhenTheOlde
     const QString longText = QStringLiteral("a line long enough to wrap ").repeated(6);
     say(QStringLiteral("old 0 ") + longText);
     TFrmChat* window = bob.main().ChatWindows().first();
-    window->txtinc->setMaximumBlockCount(30);
+    window->txtinc->setBound({30, limits::TranscriptBytes});
     for (int i = 1; i < 5; ++i)
         say(QStringLiteral("old %1 ").arg(i) + longText);
     for (int i = 5; i < 30; ++i)

@@ -2,6 +2,8 @@
 #include "QtPrinters.h"
 
 #include "core/LineRules.h"
+#include "core/TextBounds.h"
+#include "core/TranscriptLines.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,8 @@ const char* nameOf(Action action)
         return "SendPrivate";
     case Action::SendPublic:
         return "SendPublic";
+    case Action::Unreachable:
+        return "Unreachable";
     }
     return "?";
 }
@@ -276,6 +280,34 @@ TEST(ChatLineRules, KeepsTheLinesAtAStop)
         rules.enter(A, Ann);
     EXPECT_EQ(rules.recent().RecentLines(), (std::array<QString, 5>{A, A, A, A, A}));
     EXPECT_EQ(rules.recent().RecentCount(), 5);
+}
+
+TEST(ChatLineRules, SendsNothingToAPartnerWhoseNicknameWasCutAndKeepsTheLine)
+{
+    // The nickname is kept cut, so it names nobody: a line sent to it would
+    // be lost without a word.
+    const QString cut = keptNickname(QString(limits::NicknameLength + 1, u'x'));
+    const QString longest = QString(limits::NicknameLength, u'x');
+    ASSERT_TRUE(isCutNickname(cut));
+    ASSERT_FALSE(isCutNickname(longest));
+    const QStringList why = {transcript::cannotReachCutNickname()};
+
+    ChatLineRules rules;
+    // Held back every time, never by the flood stop: nothing went.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const LineOutcome outcome = rules.enter(QStringLiteral("hello"), Ann, cut);
+        EXPECT_STREQ(nameOf(outcome.action), "Unreachable");
+        EXPECT_EQ(outcome.transcript, why);
+        EXPECT_EQ(sentBy(outcome), QString());
+    }
+    // Commands still work, "/msg" to anybody included.
+    EXPECT_STREQ(nameOf(rules.enter(QStringLiteral("/clear"), Ann, cut).action), "ClearTranscript");
+    EXPECT_STREQ(nameOf(rules.enter(QStringLiteral("/msg bob hi"), Ann, cut).action),
+                 "SendMsgCommand");
+    // A nickname as long as the bound is a whole one.
+    EXPECT_STREQ(nameOf(ChatLineRules().enter(QStringLiteral("hello"), Ann, longest).action),
+                 "SendPrivate");
 }
 
 TEST(PublicLineRules, EmptiesEverySlotAtAStopButKeepsTheNextSlot)
