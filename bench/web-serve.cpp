@@ -8,6 +8,7 @@
 //   tolvex-web-bench serve DIR [--port N] [--addr A] [--threads N]
 //   tolvex-web-bench index DIR
 
+#include "core/WebServerLimits.h"
 #include "web/HttpServer.h"
 #include "web/SharePage.h"
 
@@ -53,7 +54,7 @@ int writeIndex(const QString& folder)
 
 int serve(QCoreApplication& application, const QStringList& arguments)
 {
-    THttpServer server;
+    THttpServer server(webServerLimits());
     server.SetDocDir(arguments.value(2));
     THttpServer::Limits limits = server.limits();
     for (int i = 3; i + 1 < arguments.size(); i += 2) {

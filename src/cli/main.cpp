@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace tolvex;
 using namespace tolvex::cli;
@@ -85,36 +86,46 @@ Written writeOut(const QByteArray& text)
 /// pipe into `head` does, with status 1 on any other write error.
 ///
 /// The lines of one batch of datagrams are written together, with one system
-/// call, as soon as the batch is over.
+/// call, as soon as the batch is over, or sooner once they fill
+/// limits::PrintedBytesWaiting: a batch of the largest datagrams must not
+/// make the program hold tens of megabytes of output.
 class DatagramPrinter {
 public:
     explicit DatagramPrinter(bool json) : m_json(json) {}
 
     void connectTo(UdpTransport& transport, std::function<void(int)> onFailure)
     {
+        m_onFailure = std::move(onFailure);
         QObject::connect(&transport, &DatagramTransport::datagramReceived, &transport,
                          [this](const QByteArray& datagram) {
                              if (m_stopped)
                                  return;
                              m_lines += m_json ? formatJsonLine(datagram) : formatLine(datagram);
                              m_lines += '\n';
+                             if (m_lines.size() >= limits::PrintedBytesWaiting)
+                                 writeLines();
                          });
-        QObject::connect(&transport, &UdpTransport::batchDelivered, &transport, [this, onFailure] {
-            if (m_stopped || m_lines.isEmpty())
-                return;
-            const Written written = writeOut(m_lines);
-            m_lines.resize(0); // keeps its room for the next batch
-            if (written == Written::Yes)
-                return;
-            m_stopped = true;
-            onFailure(written == Written::OutputClosed ? ExitSuccess : ExitFailure);
-        });
+        QObject::connect(&transport, &UdpTransport::batchDelivered, &transport,
+                         [this] { writeLines(); });
     }
 
 private:
+    void writeLines()
+    {
+        if (m_stopped || m_lines.isEmpty())
+            return;
+        const Written written = writeOut(m_lines);
+        m_lines.resize(0); // keeps its room for the next batch
+        if (written == Written::Yes)
+            return;
+        m_stopped = true;
+        m_onFailure(written == Written::OutputClosed ? ExitSuccess : ExitFailure);
+    }
+
     bool m_json;
     bool m_stopped = false;
     QByteArray m_lines;
+    std::function<void(int)> m_onFailure;
 };
 
 /// How long names in the list of other networks get for their first answer

@@ -2,6 +2,7 @@
 #include "WebShare.h"
 
 #include "Session.h"
+#include "WebServerLimits.h"
 #include "common/Nicknames.h"
 #include "messaging/BaseNcq.h"
 #include "platform/Clock.h"
@@ -18,7 +19,7 @@ namespace tolvex {
 WebShare::WebShare(Services services, QObject* parent) : QObject(parent), m_services(services)
 {
     setObjectName(QStringLiteral("webShare"));
-    webserver = new THttpServer(this);
+    webserver = new THttpServer(webServerLimits(), this);
     webserver->setObjectName(QStringLiteral("webserver"));
     webserver->SetPort(QStringLiteral("80"));
     webserver->SetAddr(QStringLiteral("0.0.0.0"));
@@ -40,6 +41,8 @@ WebShare::WebShare(Services services, QObject* parent) : QObject(parent), m_serv
         errors.guard([this](const QString& PeerAddr) { webserverClientDisconnect(PeerAddr); });
     webserver->OnGetDocument =
         errors.guard([this](const QString& PeerAddr) { webserverGetDocument(PeerAddr); });
+    webserver->OnEventsDropped =
+        errors.guard([this](std::uint64_t count) { webserverEventsDropped(count); });
 
     m_logFlush.setSingleShot(true);
     m_logFlush.setInterval(0);
@@ -119,6 +122,13 @@ void WebShare::webserverClientDisconnect(const QString& PeerAddr)
 void WebShare::webserverGetDocument(const QString& PeerAddr)
 {
     log(QStringLiteral("Client downloading: ") + PeerAddr);
+}
+
+void WebShare::webserverEventsDropped(std::uint64_t count)
+{
+    log(QStringLiteral("%1 more client events were not logged: the server met them faster "
+                       "than the log could follow")
+            .arg(count));
 }
 
 void WebShare::log(const QString& line)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Limits.h"
 #include "WebExchange.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ class WebShare : public QObject {
     Q_OBJECT
 public:
     /// The log keeps this many of its most recent lines.
-    static constexpr int LogLinesKept = 5000;
+    static constexpr int LogLinesKept = limits::WebLogLines;
 
     /// What the web share needs of the copy it belongs to.
     struct Services {
@@ -72,6 +73,8 @@ public:
     void webserverClientConnect(const QString& PeerAddr);
     void webserverClientDisconnect(const QString& PeerAddr);
     void webserverGetDocument(const QString& PeerAddr);
+    /// Events the server met while the program could not keep up with it.
+    void webserverEventsDropped(std::uint64_t count);
 
 Q_SIGNALS:
     /// Lines of the log, one or more joined by line breaks, handed over once

@@ -58,8 +58,6 @@ constexpr int OwnStateSize = 17;
 constexpr int StatusBarGap = 4;
 constexpr int ClientHeight = 154;
 constexpr int MaximumWidth = 640 - (160 - ClientWidth); // the frame takes the rest
-// Busy and error boxes open at once; see showPeerBox.
-constexpr int MaxPeerBoxes = 10;
 
 /// A raised panel filling a page of the page control; its list fills it.
 QFrame* addListPanel(QTabWidget* pages, QWidget* sheet, QFrame* panel, QWidget* list,
@@ -678,12 +676,14 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
     // Each box waits in an event loop of its own, where the next busy reply or
     // error message opens the next box inside it. A peer that sends thousands
     // would nest them until the stack runs out; past a few open boxes the user
-    // learns nothing more from another one.
-    if (m_peerBoxesOpen >= MaxPeerBoxes)
+    // learns nothing more from another one. A box shows no more of a peer's
+    // text than fits on a screen.
+    if (m_peerBoxesOpen >= limits::PeerBoxes)
         return;
     ++m_peerBoxesOpen;
     const auto closed = qScopeGuard([this] { --m_peerBoxesOpen; });
-    m_app.platform().dialogs->messageBox(this, text, caption);
+    m_app.platform().dialogs->messageBox(this, cutText(text, limits::PeerBoxTextLength),
+                                         cutText(caption, limits::PeerBoxTextLength));
 }
 
 void TFrmMain::LstNetworkDblClick()

@@ -55,7 +55,10 @@ int main(int argc, char** argv)
     tolvex::SystemHostInfo host;
     tolvex::QtDialogs dialogs;
     tolvex::SystemClock clock;
-    tolvex::DesktopNotifier notifier;
+    namespace limits = tolvex::limits;
+    tolvex::DesktopNotifier notifier(
+        {limits::NotificationsWaiting, limits::NotificationSenders,
+         std::max(limits::NicknameLength + 1, limits::NotificationBodyLength)});
     tolvex::WindowSystemVersion systemVersion;
 
     tolvex::Platform platform;

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tolvex {
 
@@ -249,7 +250,7 @@ struct THttpServer::Callbacks {
     }
 };
 
-THttpServer::THttpServer(QObject* owner) : QObject(owner)
+THttpServer::THttpServer(const Limits& limits, QObject* owner) : QObject(owner), m_limits(limits)
 {
     m_deliveryPace.setSingleShot(true);
     m_deliveryPace.setInterval(20);
@@ -309,6 +310,10 @@ void THttpServer::Start()
 
     // The started event goes first into the list, before any connection can
     // be reported; no serving thread runs yet to add anything before it.
+    {
+        const std::lock_guard lock(m_eventMutex);
+        m_eventsWaiting = m_limits.eventsWaiting;
+    }
     post(EventKind::Started, 0);
     const unsigned threads = m_limits.threads != 0
                                  ? m_limits.threads
@@ -370,6 +375,13 @@ void THttpServer::post(EventKind kind, std::uint32_t ipv4)
         const std::lock_guard lock(m_eventMutex);
         if (m_silent)
             return;
+        // An owner that cannot keep up must not make the serving threads
+        // pile up events: clients are still served, their events counted.
+        const bool clientEvent = kind != EventKind::Started && kind != EventKind::Stopped;
+        if (clientEvent && m_incoming.size() >= m_eventsWaiting) {
+            ++m_eventsDropped;
+            return;
+        }
         m_incoming.push_back({kind, ipv4});
         if (m_deliveryPosted)
             return;
@@ -381,15 +393,21 @@ void THttpServer::post(EventKind kind, std::uint32_t ipv4)
 
 void THttpServer::deliverEvents()
 {
+    std::uint64_t dropped = 0;
     {
         const std::lock_guard lock(m_eventMutex);
-        if (m_incoming.empty()) {
+        dropped = std::exchange(m_eventsDropped, 0);
+        if (m_incoming.empty() && dropped == 0) {
             // A quiet spell: the next event is delivered as soon as it comes.
             m_deliveryPosted = false;
             return;
         }
         m_delivering.insert(m_delivering.end(), m_incoming.begin(), m_incoming.end());
         m_incoming.clear();
+        // Taken away together, so that the list does not hold its largest
+        // size for ever after one burst.
+        if (m_incoming.capacity() > 1024)
+            std::vector<Event>().swap(m_incoming);
     }
     // Look again a little later; events arriving meanwhile wait for that.
     m_deliveryPace.start();
@@ -398,6 +416,9 @@ void THttpServer::deliverEvents()
         m_delivering.pop_front();
         raise(event);
     }
+    // The events that were not kept came after those that were.
+    if (dropped > 0 && OnEventsDropped)
+        OnEventsDropped(dropped);
 }
 
 void THttpServer::raise(const Event& event)

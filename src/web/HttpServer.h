@@ -39,31 +39,37 @@ QString listenErrorText(int errorNumber, const QString& addr, const QString& por
 using THttpServerEvent = std::function<void()>;
 /// Carries the client's IPv4 address in dotted decimal.
 using THttpClientEvent = std::function<void(QString PeerAddr)>;
+/// Carries how many events were not kept.
+using THttpDropEvent = std::function<void(std::uint64_t count)>;
 
 /// The web server component: serves the document folder over HTTP.
 ///
 /// Requests are answered on the server's own threads, so a busy window never
 /// holds up a download. Its events are raised on the thread that owns the
 /// object, queued, one at a time, in the order the server met them; an event
-/// is raised only when a handler is attached.
+/// is raised only when a handler is attached. Events waiting for the owner are
+/// bounded: past the bound they are counted, and the count is raised
+/// (OnEventsDropped) after those that were kept.
 class THttpServer : public QObject {
     Q_OBJECT
 public:
-    /// What keeps slow, idle or too many clients from holding the server.
+    /// What keeps slow, idle or too many clients from holding the server, and
+    /// how much it holds for them. The owner chooses the bounds.
     struct Limits {
         unsigned connectionTimeoutSeconds = 30;
-        /// Within the usual limit of 1024 open files, with room for the
-        /// files being sent.
-        unsigned connections = 500;
-        unsigned connectionsPerClient = 100;
+        /// Client connections at once, and from one address.
+        unsigned connections;
+        unsigned connectionsPerClient;
         /// Room for a request line and its headers; a longer request is
         /// refused by the server itself.
-        std::size_t requestMemoryBytes = 32 * 1024;
+        std::size_t requestMemoryBytes;
+        /// Connect, disconnect and download events waiting for the owner.
+        std::size_t eventsWaiting;
         /// Serving threads; 0 is one per processor core, at least two.
         unsigned threads = 0;
     };
 
-    explicit THttpServer(QObject* owner = nullptr);
+    explicit THttpServer(const Limits& limits, QObject* owner = nullptr);
     /// Stops the server without raising any event.
     ~THttpServer() override;
 
@@ -103,6 +109,8 @@ public:
     /// A client asked for a document (GET or HEAD), before it is answered,
     /// whether or not the document exists.
     THttpClientEvent OnGetDocument;
+    /// Client events were not kept: more came than the owner took in time.
+    THttpDropEvent OnEventsDropped;
 
     /// The server's callbacks; not for use outside the server.
     struct Callbacks;
@@ -143,6 +151,8 @@ private:
     QString m_lastAddressText;
     std::mutex m_eventMutex;
     std::vector<Event> m_incoming;
+    std::size_t m_eventsWaiting = 0;
+    std::uint64_t m_eventsDropped = 0;
     bool m_deliveryPosted = false;
     bool m_silent = false;
     std::deque<Event> m_delivering;

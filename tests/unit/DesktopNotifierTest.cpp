@@ -3,6 +3,7 @@
 #include "PrivateBus.h"
 #include "QtPrinters.h"
 
+#include "core/Limits.h"
 #include "platform/desktop/DesktopNotifier.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,10 @@ private:
 
 namespace {
 
+/// The program's bounds, with room for a summary and a body of 100 characters.
+const DesktopNotifier::Bounds Bounds{limits::NotificationsWaiting, limits::NotificationSenders,
+                                     100};
+
 class DesktopNotifierOnPrivateBus : public testing::Test {
 protected:
     void SetUp() override
@@ -90,7 +95,8 @@ protected:
         ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
         serviceSide = bus.connect(QStringLiteral("service"));
         ASSERT_TRUE(serviceSide.isConnected());
-        notifier = std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")));
+        notifier =
+            std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")), Bounds);
     }
 
     void TearDown() override
@@ -156,7 +162,8 @@ TEST_F(DesktopNotifierOnPrivateBus, EscapesTheBodyOnlyForAServiceThatReadsMarkup
         service.calls.clear();
         serviceSide.unregisterService(ServiceName);
         serviceSide.unregisterObject(ObjectPath);
-        notifier = std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")));
+        notifier =
+            std::make_unique<DesktopNotifier>(bus.connect(QStringLiteral("program")), Bounds);
         startService(testCase.capabilities);
 
         notifier->notify(QStringLiteral("<ann>"), QStringLiteral("<b>hi</b> & bye"));
@@ -217,11 +224,21 @@ TEST_F(DesktopNotifierOnPrivateBus, AFloodFromThousandsOfWritersKeepsFewCallsOnT
     // Let every call that was made arrive, and then some.
     waitUntil([] { return false; }, 500);
     EXPECT_GT(service.calls.size(), 1);
-    EXPECT_LE(service.calls.size(), 65);
+    EXPECT_LE(service.calls.size(), limits::NotificationSenders + 1);
 
     // Once those are answered, a writer is heard again.
     notifier->notify(QStringLiteral("ann"), QStringLiteral("still there?"));
     ASSERT_TRUE(waitUntil([&] { return service.calls.last().body == u"still there?"; }));
+}
+
+TEST_F(DesktopNotifierOnPrivateBus, KeepsNoMoreOfASummaryOrABodyThanItsBound)
+{
+    startService({QStringLiteral("body")});
+    const QString longName = QString(60 * 1024, u'n');
+    notifier->notify(longName, QString(64 * 1024, u'b'));
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(service.calls.constFirst().summary, QString(Bounds.textLength, u'n'));
+    EXPECT_EQ(service.calls.constFirst().body, QString(Bounds.textLength, u'b'));
 }
 
 TEST_F(DesktopNotifierOnPrivateBus, DropsNotificationsSilentlyWithoutServiceAndFindsOneStartedLater)
@@ -247,14 +264,15 @@ TEST(DesktopNotifierWithoutBus, DoesNothingAndSaysNothing)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
     QtMessageRecorder messages;
 
-    DesktopNotifier sessionNotifier;
+    DesktopNotifier sessionNotifier(Bounds);
     sessionNotifier.notify(QStringLiteral("bob"), QStringLiteral("hello"));
     EXPECT_FALSE(sessionNotifier.isWaitingForService());
 
     const QString name = QStringLiteral("nowhere");
     {
         DesktopNotifier nowhere(
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/dev/null/no-bus"), name));
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/dev/null/no-bus"), name),
+            Bounds);
         nowhere.notify(QStringLiteral("bob"), QStringLiteral("hello"));
         EXPECT_FALSE(nowhere.isWaitingForService());
         QCoreApplication::processEvents();

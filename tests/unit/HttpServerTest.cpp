@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "TempFiles.h"
 
+#include "core/WebServerLimits.h"
 #include "web/HttpServer.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,7 @@ protected:
         put(QStringLiteral("one/sub/in.txt"), "inside");
         put(QStringLiteral("two/which.txt"), "two");
         put(QStringLiteral("outside/secret"), "secret");
-        m_server = std::make_unique<THttpServer>();
+        m_server = std::make_unique<THttpServer>(webServerLimits());
         m_server->SetAddr(QStringLiteral("127.0.0.1"));
         m_server->SetPort(test::freeTcpPort());
         m_server->SetDocDir(folder(QStringLiteral("one")));
@@ -187,7 +188,7 @@ bool haveCurl()
 
 TEST_F(HttpServerTest, StartsWithTheGivenDefaults)
 {
-    THttpServer fresh;
+    THttpServer fresh(webServerLimits());
     EXPECT_EQ(fresh.Port(), QStringLiteral("80"));
     EXPECT_EQ(fresh.Addr(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(fresh.DefaultDoc(), QStringLiteral("index.html"));
@@ -447,4 +448,34 @@ TEST_F(HttpServerTest, DestroyingAServerReportsNothingMore)
     EXPECT_TRUE(client.closedByServer());
     settleEvents();
     EXPECT_EQ(m_log.lines, before);
+}
+
+TEST_F(HttpServerTest, EventsTheOwnerCannotTakeInTimeAreCountedAndToldAfterTheOthers)
+{
+    THttpServer::Limits limits = m_server->limits();
+    limits.eventsWaiting = 4;
+    m_server->setLimits(limits);
+    std::uint64_t dropped = 0;
+    m_server->OnEventsDropped = [this, &dropped](std::uint64_t count) {
+        dropped += count;
+        m_log.lines << QStringLiteral("dropped");
+    };
+    ASSERT_NO_THROW(m_server->Start());
+
+    // The owner takes no events meanwhile; every client is served all the same.
+    Connection client;
+    ASSERT_TRUE(client.open(port()));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(client.get("/which.txt").second, "one") << i;
+    settleEvents();
+    const QString from = QStringLiteral(" 127.0.0.1");
+    EXPECT_EQ(m_log.lines,
+              (QStringList{"started", "connect" + from, "get" + from, "get" + from, "dropped"}));
+    EXPECT_EQ(dropped, 8u);
+
+    // Once the owner keeps up again, every event is told.
+    m_log.lines.clear();
+    EXPECT_EQ(client.get("/which.txt").second, "one");
+    settleEvents();
+    EXPECT_EQ(m_log.lines, QStringList{"get" + from});
 }

@@ -16,6 +16,7 @@
 #include "common/PortNumber.h"
 #include "core/NicknameChange.h"
 #include "core/PeerDirectory.h"
+#include "core/WebServerLimits.h"
 #include "settings/SettingsKeys.h"
 #include "web/HttpServer.h"
 
@@ -226,7 +227,7 @@ TEST_P(PortRules, Doctor)
 TEST_P(PortRules, WebServer)
 {
     const PortCase& c = GetParam();
-    THttpServer server;
+    THttpServer server(webServerLimits());
     server.SetAddr(QStringLiteral("127.0.0.1"));
     server.SetPort(QString::fromLatin1(c.text));
     const QString refusal = notAPortNumberText(u'"' + QString::fromLatin1(c.text) + u'"');

@@ -16,15 +16,6 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
-// Notifications that arrive while the service is still being asked are kept,
-// but only a few: a service that never answers must not make them pile up.
-constexpr qsizetype MaxWaiting = 8;
-
-// Summaries whose notification id is kept for replacing it. Anybody on the
-// network can write under any name; past this many the ids of the idle ones
-// are forgotten, and notifications of further names wait for none of them.
-constexpr qsizetype MaxShown = 64;
-
 } // namespace
 
 QString notificationBodyMarkup(const QString& plainText)
@@ -44,20 +35,23 @@ QString notificationBodyMarkup(const QString& plainText)
     return markup;
 }
 
-DesktopNotifier::DesktopNotifier(QObject* parent)
-    : DesktopNotifier(QDBusConnection::sessionBus(), parent)
+DesktopNotifier::DesktopNotifier(const Bounds& bounds, QObject* parent)
+    : DesktopNotifier(QDBusConnection::sessionBus(), bounds, parent)
 {
 }
 
-DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus)
+DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, const Bounds& bounds, QObject* parent)
+    : QObject(parent), m_bus(bus), m_bounds(bounds)
 {
 }
 
-void DesktopNotifier::notify(const QString& summary, const QString& body)
+void DesktopNotifier::notify(const QString& fullSummary, const QString& fullBody)
 {
     if (!m_bus.isConnected())
         return;
+    // Anybody on the network chooses what these say.
+    const QString summary = fullSummary.left(m_bounds.textLength);
+    const QString body = fullBody.left(m_bounds.textLength);
 
     switch (m_markup) {
     case Markup::Plain:
@@ -69,7 +63,7 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
         askCapabilities();
         return;
     case Markup::Asking:
-        if (m_waiting.size() < MaxWaiting)
+        if (m_waiting.size() < m_bounds.waiting)
             m_waiting << Waiting{summary, body};
         return;
     }
@@ -109,9 +103,9 @@ void DesktopNotifier::show(const QString& summary, const QString& body)
 {
     auto shown = m_shown.find(summary);
     if (shown == m_shown.end()) {
-        if (m_shown.size() >= MaxShown)
+        if (m_shown.size() >= m_bounds.summaries)
             m_shown.removeIf([](const auto& entry) { return !entry.value().sending; });
-        if (m_shown.size() >= MaxShown)
+        if (m_shown.size() >= m_bounds.summaries)
             return;
         shown = m_shown.insert(summary, Shown{});
     }

@@ -21,10 +21,24 @@ namespace tolvex {
 class DesktopNotifier final : public QObject, public Notifier {
     Q_OBJECT
 public:
+    /// How much the notifier keeps of what anybody on the network can make
+    /// it show; the owner chooses.
+    struct Bounds {
+        /// Notifications kept while the service is still being asked what it
+        /// can do (a service that never answers must not make them pile up).
+        qsizetype waiting;
+        /// Summaries whose notification id is kept for replacing it. Past
+        /// this many the ids of the idle ones are forgotten, and
+        /// notifications of further summaries wait for none of them.
+        qsizetype summaries;
+        /// Characters of a summary or a body that are kept.
+        qsizetype textLength;
+    };
+
     /// Uses the user's session bus.
-    explicit DesktopNotifier(QObject* parent = nullptr);
+    explicit DesktopNotifier(const Bounds& bounds, QObject* parent = nullptr);
     /// Uses the given bus.
-    explicit DesktopNotifier(const QDBusConnection& bus, QObject* parent = nullptr);
+    DesktopNotifier(const QDBusConnection& bus, const Bounds& bounds, QObject* parent = nullptr);
 
     /// `summary` and `body` are plain text: where the service reads markup in
     /// bodies, the body is escaped so that it shows as it was written. A
@@ -61,6 +75,7 @@ private:
     void sent(const QString& summary, const QDBusMessage& reply);
 
     QDBusConnection m_bus;
+    Bounds m_bounds;
     Markup m_markup = Markup::Unknown;
     QList<Waiting> m_waiting;
     QHash<QString, Shown> m_shown;
