@@ -3,13 +3,19 @@
 // tolvex-flood: hostile traffic for bench/flood and the liveness test, and the
 // bare receiver they are measured against.
 //
-//   tolvex-flood send --to NICK [--to NICK ...] [--scale F]
-//       Broadcasts a bounded storm at the users named: joins under distinct
-//       forged nicknames, private messages from forged senders, datagrams of
-//       the largest size, busy replies and errors addressed to each user, and
-//       every kind of message with its separators missing, with bytes that are
-//       no UTF-8 and with NUL bytes. --scale multiplies every count (1 is the
-//       full storm, at most 1). Prints what it sent.
+//   tolvex-flood send --to NICK [--to NICK ...] [--scale F] [--storm NAME]
+//       Broadcasts a bounded storm at the users named. The hostile storm (the
+//       default): joins under distinct forged nicknames, private messages
+//       from forged senders, datagrams of the largest size, busy replies and
+//       errors addressed to each user, and every kind of message with its
+//       separators missing, with bytes that are no UTF-8 and with NUL bytes.
+//       The large storms, each in a part of its own so that its cost can be
+//       told apart: "board" (3,000 public lines of 64 KB from one
+//       neighbour), "short-joins" (2,000 joins under short distinct
+//       nicknames), "long-joins" (2,000 joins under distinct nicknames of
+//       60 KB), "private" (10,000 private lines of 64 KB to each user, from
+//       100 senders). --scale multiplies every count (1 is the full storm, at
+//       most 1). Prints what it sent.
 //
 //   tolvex-flood answer --nick NICK
 //       The reference: reads every datagram, unscrambles and classifies it
@@ -53,6 +59,13 @@ constexpr int LargestDatagrams = 1'000;
 constexpr int BusyAndErrorReplies = 20'000;
 constexpr int MalformedRounds = 20;
 
+// The large storms.
+constexpr int BoardLines = 3'000;
+constexpr int LongJoins = 2'000;
+constexpr int LongNicknameBytes = 60 * 1024;
+constexpr int PrivateLines = 10'000;
+constexpr int PrivateSenders = 100;
+
 // A short pause after this many datagrams keeps the storm within what the
 // subnet's bridge passes on, so that the receivers, not the wire, are tested.
 constexpr int Burst = 32;
@@ -77,6 +90,7 @@ void stop(int)
     std::fprintf(stderr,
                  "tolvex-flood: %s\n"
                  "usage: tolvex-flood send --to NICK [--to NICK ...] [--scale F]\n"
+                 "           [--storm hostile|board|short-joins|long-joins|private]\n"
                  "       tolvex-flood answer --nick NICK\n",
                  message);
     std::exit(2);
@@ -198,6 +212,61 @@ QList<QByteArray> malformed(const QByteArray& victim)
 int scaled(int count, double scale)
 {
     return std::max(1, static_cast<int>(count * scale));
+}
+
+/// `head` followed by text of every kind (words, separators, bytes that are
+/// no UTF-8, so that every byte becomes a character) up to `size` bytes.
+QByteArray filled(const QByteArray& head, int size)
+{
+    static const char Filler[] = "lorem ipsum: dolor+sit@amet \xC3\xA9\xE2\x82\xAC\xFF ";
+    QByteArray text = head;
+    text.reserve(size + int(sizeof Filler));
+    while (text.size() < size)
+        text += Filler;
+    return text.left(size);
+}
+
+/// A nickname of `size` bytes that differs from the others at its start.
+QByteArray longNickname(int i, int size)
+{
+    QByteArray nick = "long-" + QByteArray::number(i) + '-';
+    while (nick.size() < size)
+        nick += "abcdefghijklmnopqrstuvwxyz";
+    return nick.left(size);
+}
+
+int sendLarge(const QByteArray& storm, const QList<QByteArray>& victims, double scale)
+{
+    Sender out;
+    const char* what = nullptr;
+    if (storm == "board") {
+        what = "board lines of 64 KB";
+        for (int i = 0; i < scaled(BoardLines, scale) && !g_stop; ++i)
+            out.send(filled("public://neighbour:", wire::MaxDatagramSize), LargestPauseNs);
+    } else if (storm == "short-joins") {
+        what = "joins under short nicknames";
+        for (int i = 0; i < scaled(LongJoins, scale) && !g_stop; ++i)
+            out.send("join://short-" + QByteArray::number(i) + ':' + QByteArray::number(i % 2),
+                     LargestPauseNs);
+    } else if (storm == "long-joins") {
+        what = "joins under nicknames of 60 KB";
+        for (int i = 0; i < scaled(LongJoins, scale) && !g_stop; ++i)
+            out.send("join://" + longNickname(i, LongNicknameBytes) + ':' +
+                         QByteArray::number(i % 2),
+                     LargestPauseNs);
+    } else if (storm == "private") {
+        what = "private lines of 64 KB";
+        for (int i = 0; i < scaled(PrivateLines, scale) && !g_stop; ++i) {
+            const QByteArray sender = "sender-" + QByteArray::number(i % PrivateSenders);
+            for (const QByteArray& victim : victims)
+                out.send(filled("privmsg://" + sender + '+' + victim + ':', wire::MaxDatagramSize),
+                         LargestPauseNs);
+        }
+    } else {
+        usage("unknown storm");
+    }
+    std::printf("%-36s %8ld datagrams %12lld bytes\n", what, out.sent(), out.bytes());
+    return g_stop ? 1 : 0;
 }
 
 int send(const QList<QByteArray>& victims, double scale)
@@ -337,6 +406,7 @@ int main(int argc, char** argv)
     const std::string_view command = argv[1];
     QList<QByteArray> victims;
     QByteArray nick;
+    QByteArray storm = "hostile";
     double scale = 1.0;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -348,6 +418,8 @@ int main(int argc, char** argv)
             nick = argv[++i];
         else if (option == "--scale")
             scale = std::atof(argv[++i]);
+        else if (option == "--storm")
+            storm = argv[++i];
         else
             usage("unknown option");
     }
@@ -361,7 +433,7 @@ int main(int argc, char** argv)
         action.sa_handler = stop;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGINT, &action, nullptr);
-        return send(victims, scale);
+        return storm == "hostile" ? send(victims, scale) : sendLarge(storm, victims, scale);
     }
     if (command == "answer") {
         if (nick.isEmpty())
