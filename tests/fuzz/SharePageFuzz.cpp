@@ -127,33 +127,35 @@ bool isLinkCharacter(char c)
 
 void checkFileLine(const QByteArray& line, const ShareEntry& entry, std::size_t index)
 {
-    const QString detail = shown(entry.name) + u'\n' + shown(line);
+    // Only a failure spells out the name and the line: that takes longer
+    // than the checks themselves.
+    const auto detail = [&] { return shown(entry.name) + u'\n' + shown(line); };
     qsizetype at = 0;
     const auto colour = between(line, at, "<tr bgcolor=\"", "\"> <td> <a href=\"");
-    FUZZ_CHECK_SAYING(colour && *colour == (index % 2 == 0 ? "#7777BB" : "#555588"), detail);
+    FUZZ_CHECK_SAYING(colour && *colour == (index % 2 == 0 ? "#7777BB" : "#555588"), detail());
     at -= static_cast<qsizetype>(std::strlen("<a href=\""));
     const auto link = between(line, at, "<a href=\"", "\">");
-    FUZZ_CHECK_SAYING(link.has_value(), detail);
+    FUZZ_CHECK_SAYING(link.has_value(), detail());
     for (char c : *link)
-        FUZZ_CHECK_SAYING(isLinkCharacter(c), detail);
-    FUZZ_CHECK_SAYING(QByteArray::fromPercentEncoding(*link) == entry.name.toUtf8(), detail);
+        FUZZ_CHECK_SAYING(isLinkCharacter(c), detail());
+    FUZZ_CHECK_SAYING(QByteArray::fromPercentEncoding(*link) == entry.name.toUtf8(), detail());
 
     const qsizetype nameEnd = line.indexOf("</A> </td>", at);
-    FUZZ_CHECK_SAYING(nameEnd >= 0, detail);
+    FUZZ_CHECK_SAYING(nameEnd >= 0, detail());
     QByteArray shownName = line.mid(at, nameEnd - at);
     const auto [expectedName, whole] = firstCharacters(entry.name, ShownLength);
     if (!whole) {
-        FUZZ_CHECK_SAYING(shownName.endsWith("..."), detail);
+        FUZZ_CHECK_SAYING(shownName.endsWith("..."), detail());
         shownName.chop(3);
     }
-    FUZZ_CHECK_SAYING(readPageText(shownName) == expectedName, detail);
+    FUZZ_CHECK_SAYING(readPageText(shownName) == expectedName, detail());
     at = nameEnd + static_cast<qsizetype>(std::strlen("</A> </td>"));
 
     const auto size =
         between(line, at, "<td align=right> <font face=\"Verdana\" color=\"#000000\">",
                 "</font>Kb</td> </tr>");
-    FUZZ_CHECK_SAYING(size && *size == QByteArray::number(entry.size / 1024), detail);
-    FUZZ_CHECK_SAYING(at == line.size(), detail);
+    FUZZ_CHECK_SAYING(size && *size == QByteArray::number(entry.size / 1024), detail());
+    FUZZ_CHECK_SAYING(at == line.size(), detail());
 }
 
 } // namespace

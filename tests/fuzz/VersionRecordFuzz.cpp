@@ -200,9 +200,16 @@ QString versionText(const FixedFileInfo& record)
         .arg(record.fileVersionLS & 0xFFFF);
 }
 
-void checkAnyFile(const QByteArray& bytes)
+/// What the texts say of a program file whose record reads as `record`.
+void checkTexts(const QString& path, const FixedFileInfo& record)
 {
-    const QString path = fileWith(bytes);
+    const QString version = GetVersionString(path);
+    FUZZ_CHECK_SAYING(version == versionText(record), fuzz::shown(version));
+    FUZZ_CHECK(mainWindowCaption(version).startsWith(u"Tolvex, Build "));
+}
+
+void checkAnyFile(const QString& path)
+{
     FixedFileInfo record = Untouched;
     if (!GetFixedFileInfo(path, record)) {
         FUZZ_CHECK(record == Untouched);
@@ -211,8 +218,7 @@ void checkAnyFile(const QByteArray& bytes)
         return;
     }
     FUZZ_CHECK(record.signature == FixedFileInfoSignature);
-    FUZZ_CHECK(GetVersionString(path) == versionText(record));
-    FUZZ_CHECK(mainWindowCaption(GetVersionString(path)).startsWith(u"Tolvex, Build "));
+    checkTexts(path, record);
 }
 
 } // namespace
@@ -223,17 +229,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The first byte chooses: the rest as a file of its own, or as the
     // choices that compose a program file.
+    // Each input writes its file once: the reader is what is fuzzed, and the
+    // file system would otherwise take most of the time.
     if (data[0] % 2 == 0) {
-        checkAnyFile(
-            QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+        checkAnyFile(fileWith(
+            QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1))));
         return 0;
     }
     FuzzedDataProvider input(data + 1, size - 1);
     const Composed composed = composeProgram(input);
+    const QString path = fileWith(composed.file);
     FixedFileInfo record = Untouched;
-    FUZZ_CHECK_SAYING(GetFixedFileInfo(fileWith(composed.file), record),
-                      fuzz::shown(composed.file));
+    FUZZ_CHECK_SAYING(GetFixedFileInfo(path, record), fuzz::shown(composed.file));
     FUZZ_CHECK(record == composed.record);
-    checkAnyFile(composed.file);
+    checkTexts(path, record);
     return 0;
 }
