@@ -137,11 +137,45 @@ touch "$fake/tolvex/notes"
 as_root "$work/postrm" purge || fail "postrm purge failed"
 [ -f "$fake/tolvex/notes" ] || fail "purging removed a file of the administrator"
 
+echo "-- hardening"
+# lintian reads from the binaries what the linker did (PIE, relro, bind-now)
+# and the stack protector, but fortification only where the compiler left a
+# check for run time; where it could check every call while compiling, the
+# binary looks unfortified. So every unit of the programs must have been
+# compiled with it.
+source_root=$(cd "$here/../.." && pwd)
+units=0
+unfortified=()
+while IFS=$'\t' read -r file command; do
+    [[ "$file" == "$source_root/src/"* ]] || continue
+    units=$((units + 1))
+    [[ "$command" =~ -D_FORTIFY_SOURCE=[23]\  && "$command" =~ \ -O[123s]\  ]] || unfortified+=("$file")
+done < <(awk '/"command":/ { command = $0 }
+              /"file":/ { file = $0; sub(/^ *"file": *"/, "", file); sub(/",? *$/, "", file)
+                          print file "\t" command }' "$build/compile_commands.json")
+[ "$units" -gt 0 ] || fail "no unit of the programs in $build/compile_commands.json"
+[ ${#unfortified[@]} -eq 0 ] || fail "compiled without fortified calls: ${unfortified[*]}"
+
 echo "-- lintian"
+# lintian-accepted names a tag alone (accepted everywhere) or a tag and the
+# file in brackets, as lintian prints them (accepted there only).
+grep -vE '^[[:space:]]*(#|$)' "$here/lintian-accepted" | grep -v '\[' >"$work/accepted-tags" || true
+grep -vE '^[[:space:]]*(#|$)' "$here/lintian-accepted" | grep '\[' >"$work/accepted-lines" || true
 # Root is fine here: lintian only unpacks the package into a folder of its own.
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-    --suppress-tags-from-file "$here/lintian-accepted" "$deb" >"$work/lintian.log" 2>&1 || status=$?
+    --suppress-tags-from-file "$work/accepted-tags" "$deb" >"$work/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" || true
-[ "$status" -eq 0 ] || fail "lintian reported the tags above (status $status)"
+case $status in
+0) ;;
+2)
+    # Tags reported: only the ones accepted for their file may be among them.
+    reported=$(grep -E '^[EWIPX]: ' "$work/lintian.log" | sed -E 's/^[EWIPX]: [^ ]+: //' || true)
+    [ -n "$reported" ] || fail "lintian failed without naming a tag (status $status)"
+    left=$(grep -vxF -f "$work/accepted-lines" <<<"$reported" || true)
+    [ -z "$left" ] || fail "lintian reported the tags above (status $status)"
+    echo "(accepted above for the files named in lintian-accepted)"
+    ;;
+*) fail "lintian did not run (status $status)" ;;
+esac
 echo "PASS"
