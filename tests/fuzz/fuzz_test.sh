@@ -14,13 +14,13 @@
 #
 # SUPPRESSIONS is the folder of the sanitizers' suppression files.
 #
-# The seeded run makes the same inputs every time. libFuzzer learns from the
-# values the code compares, addresses among them, so the target runs where
-# they are the same on every run: addresses not randomised, Qt's hashes
-# seeded alike, and an environment, arguments and file names of the same
-# lengths wherever the tree is and whoever starts the test (the stack holds
-# them, and the addresses of everything on it follow from their size).
-# Random exploration is scripts/fuzz.
+# The seeded run makes the same inputs every time, wherever the tree is and
+# whoever starts it. It learns from coverage alone, not from the values the
+# code compares (-use_cmp=0): those include addresses and file descriptors,
+# which differ with where the program was built and what its starter had
+# open. And the target runs alike every time: addresses not randomised, Qt's
+# hashes seeded alike, the same environment, arguments and file names, no
+# inherited files. Random exploration, comparisons included, is scripts/fuzz.
 set -euo pipefail
 
 fail() {
@@ -52,14 +52,24 @@ else
 fi
 
 # run ARGUMENTS...: the target in the scratch folder with this environment
-# alone; what it prints goes to $scratch/log.
+# alone and no open file but its standard ones, so that the files it opens
+# get the same numbers whoever starts it; what it prints goes to
+# $scratch/log.
 run() {
-    (cd "$scratch" && exec env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 TMPDIR="$scratch/tmp" \
-        QT_HASH_SEED=0 \
-        ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:print_stacktrace=1 \
-        LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0 \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=ubsan.supp:print_suppressions=0 \
-        "${same_addresses[@]}" ./target "$@") >"$scratch/log" 2>&1
+    (
+        cd "$scratch"
+        for open in /proc/"$BASHPID"/fd/*; do
+            fd=${open##*/}
+            if [ "$fd" -gt 2 ]; then
+                eval "exec $fd>&-"
+            fi
+        done
+        exec env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 TMPDIR="$scratch/tmp" QT_HASH_SEED=0 \
+            ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:print_stacktrace=1 \
+            LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0 \
+            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=ubsan.supp:print_suppressions=0 \
+            "${same_addresses[@]}" ./target "$@"
+    ) </dev/null >"$scratch/log" 2>&1
 }
 
 # The files of the folders, in name order.
@@ -106,7 +116,7 @@ seeded)
     # New inputs go to the scratch folder, never into the source tree. No
     # reload of the corpus from disk: that one goes by the clock.
     status=0
-    run -seed=1 -runs="$runs" -max_len=4096 -timeout=120 -reload=0 -print_final_stats=1 \
+    run -seed=1 -runs="$runs" -max_len=4096 -timeout=120 -reload=0 -use_cmp=0 -print_final_stats=1 \
         -artifact_prefix=found/ -seed_inputs=@seeds corpus || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 80 "$scratch/log" >&2
