@@ -425,6 +425,11 @@ int main(int argc, char** argv)
     // says goodbye when its reader goes away.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Qt's own poll() loop instead of GLib's: a console program has no GLib
+    // sources to serve, and every datagram wakes the loop, where GLib's
+    // bookkeeping costs about a fifth of what receiving one takes.
+    qputenv("QT_NO_GLIB", "1");
+
     // The arguments were read above; Qt gets none of them.
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);

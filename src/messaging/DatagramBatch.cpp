@@ -21,7 +21,14 @@ DatagramBatch::DatagramBatch() = default;
 int DatagramBatch::receive(int socket, int limit)
 {
     limit = std::clamp(limit, 0, Capacity);
-    for (int i = 0; i < limit; ++i) {
+    // Only the slots that the last read filled, and those never used, are made
+    // ready again: at a steady trickle one datagram comes per read, and the
+    // other slots' buffers and headers are still as they were left.
+    for (int i = 0; i < std::max(limit, m_size); ++i) {
+        const bool filled = i < m_size;
+        const bool neverUsed = i >= m_prepared && i < limit;
+        if (!filled && !neverUsed)
+            continue;
         QByteArray& slot = m_data[static_cast<std::size_t>(i)];
         // Keeps the buffer it has, unless someone still holds the datagram in
         // it; data() then gives this slot a buffer of its own.
@@ -35,6 +42,7 @@ int DatagramBatch::receive(int socket, int limit)
         header.msg_iovlen = 1;
         m_headers[i].msg_len = 0;
     }
+    m_prepared = std::max(m_prepared, limit);
     int received = -1;
     do {
         received = ::recvmmsg(socket, m_headers.data(), static_cast<unsigned>(limit), MSG_DONTWAIT,

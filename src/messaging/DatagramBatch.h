@@ -40,6 +40,9 @@ private:
     std::array<iovec, Capacity> m_vectors{};
     std::array<mmsghdr, Capacity> m_headers{};
     int m_size = 0;
+    // Slots [0, m_prepared) have a whole buffer and a header that points at
+    // it, except the m_size that the last read filled (and shrank).
+    int m_prepared = 0;
     // Datagrams mostly come from a few peers: the last sender's address is
     // kept, so that the next one from there costs no new address object.
     std::uint32_t m_lastAddress = 0;

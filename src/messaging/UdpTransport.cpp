@@ -124,11 +124,20 @@ void UdpTransport::deliverWaiting()
     // A handler may end the program's use of the transport and delete it.
     const QPointer<UdpTransport> alive(this);
     int budget = m_maxPerTurn;
+    // A read that brings fewer datagrams than it asked for has emptied the
+    // socket: asking again would only cost a system call. Whatever comes
+    // meanwhile wakes the notifier once more.
+    bool drained = false;
     while (budget > 0) {
         if (m_next >= m_batch.size()) {
-            m_next = 0;
-            if (m_batch.receive(m_listener, std::min(budget, DatagramBatch::Capacity)) == 0)
+            if (drained)
                 break;
+            m_next = 0;
+            const int asked = std::min(budget, DatagramBatch::Capacity);
+            const int got = m_batch.receive(m_listener, asked);
+            if (got == 0)
+                break;
+            drained = got < asked;
         }
         const int index = m_next++;
         --budget;

@@ -8,6 +8,7 @@
 #include "LoopbackHub.h"
 #include "common/TextCodec.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/DatagramBatch.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
@@ -459,6 +460,58 @@ TEST(UdpTransport, HandsOverWhatWaitsInBatchesInOrderAndLetsTheLoopTurnBetween)
     EXPECT_EQ(seen, sent);
     EXPECT_EQ(perTurn, (QList<int>{5, 5, 2}));
     EXPECT_EQ(batches, (QList<int>{5, 10, 12}));
+}
+
+TEST(DatagramBatch, EveryReadTakesDatagramsWholeWhateverTheReadsBeforeItLeft)
+{
+    // Reads of different sizes after each other: a slot that the last read
+    // shrank to a short datagram must take a long one whole again, also when
+    // that read asked for fewer datagrams than it held; and a datagram handed
+    // out stays as it was while the batch reads on.
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.listening);
+    pair.listener.reset(); // the batch reads the port itself
+    QUdpSocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress::LocalHost, pair.endpoints.port));
+    const int descriptor = static_cast<int>(socket.socketDescriptor());
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+
+    const auto waitForFirst = [&] {
+        for (int i = 0; i < 200 && socket.pendingDatagramSize() < 0; ++i)
+            socket.waitForReadyRead(10);
+    };
+    const auto longText = [](char fill) { return QByteArray(60000, fill); };
+
+    DatagramBatch batch;
+    pair.sender->send("a");
+    pair.sender->send("b");
+    pair.sender->send("c");
+    waitForFirst();
+    QByteArray kept;
+    QList<QByteArray> read;
+    for (int tries = 0; tries < 100 && read.size() < 3; ++tries) {
+        for (int i = 0, n = batch.receive(descriptor, 32); i < n; ++i)
+            read << batch.datagram(i);
+        if (read.size() < 3)
+            socket.waitForReadyRead(10);
+    }
+    ASSERT_EQ(read, (QList<QByteArray>{"a", "b", "c"}));
+    kept = batch.datagram(1); // held while slot 1 reads on
+
+    const QList<QByteArray> longOnes{longText('x'), longText('y'), longText('z')};
+    for (const QByteArray& text : longOnes)
+        pair.sender->send(text);
+    waitForFirst();
+    read.clear();
+    // One at first, then as many as wait.
+    for (int tries = 0, limit = 1; tries < 100 && read.size() < 3; ++tries, limit = 32) {
+        for (int i = 0, n = batch.receive(descriptor, limit); i < n; ++i)
+            read << batch.datagram(i);
+        if (read.size() < 3)
+            socket.waitForReadyRead(10);
+    }
+    EXPECT_EQ(read, longOnes);
+    EXPECT_EQ(kept, "b");
 }
 
 TEST(UdpTransport, AHandlerWaitingInANestedLoopStillGetsTheNextDatagramsInOrder)
