@@ -153,6 +153,8 @@ QList<QByteArray> commandLineOf(const Invocation& invocation)
         line << "--seconds=" + QByteArray::number(*invocation.milliseconds / 1000) + '.' +
                     QByteArray::number(*invocation.milliseconds % 1000).rightJustified(3, '0');
     }
+    for (const QString& network : invocation.networks)
+        line << "--network=" + network.toUtf8();
     if (invocation.json)
         line << "--json";
     if (invocation.away)
