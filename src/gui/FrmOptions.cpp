@@ -327,7 +327,7 @@ void TFrmOptions::buildGeneralPage()
     LblNetworks = addLabel(Panel4, "LblNetworks", QStringLiteral("other networks to reach..."),
                            {4, 204}, Navy);
     TxtNetworks = named(new QPlainTextEdit(Panel4), "TxtNetworks");
-    TxtNetworks->setGeometry(4, 220, 200, 76);
+    TxtNetworks->setGeometry(4, 220, 200, 68);
     TxtNetworks->setTabChangesFocus(true);
     TxtNetworks->setLineWrapMode(QPlainTextEdit::NoWrap);
     setBoxColors(TxtNetworks, Silver, Maroon);
@@ -335,17 +335,17 @@ void TFrmOptions::buildGeneralPage()
     NetworkRefusals->setTextFormat(Qt::PlainText);
     NetworkRefusals->setWordWrap(true);
     NetworkRefusals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    NetworkRefusals->setGeometry(212, 220, 301, 76);
+    NetworkRefusals->setGeometry(212, 220, 301, 68);
     NetworksExplained = addLabel(
         Panel4, "NetworksExplained",
         QStringLiteral("One a line: a network's broadcast address (10.1.2.255), a computer's "
                        "address or its name. It works both ways only: the other network must "
                        "list this one too. The settings file is the whole computer's, so one "
                        "file copied to every computer of the office does it."),
-        {4, 298}, Navy);
+        {4, 290}, Navy);
     NetworksExplained->setTextFormat(Qt::PlainText);
     NetworksExplained->setWordWrap(true);
-    NetworksExplained->setGeometry(4, 298, 509, 40);
+    NetworksExplained->setGeometry(4, 290, 509, 42);
     m_networksPause = new QTimer(this);
     m_networksPause->setSingleShot(true);
     m_networksPause->setInterval(NetworksTypingPauseMilliseconds);
