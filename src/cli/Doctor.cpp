@@ -532,7 +532,8 @@ Finding checkOtherNetwork(const DoctorFacts& facts, const OtherNetworkFact& netw
     const QString& entry = verdict.entry;
     switch (verdict.state) {
     case State::Refused:
-        return found(check::OtherNetwork, Verdict::Problem, entry + QStringLiteral(": ") + verdict.reason,
+        return found(check::OtherNetwork, Verdict::Problem,
+                     entry + QStringLiteral(": ") + verdict.reason,
                      QStringLiteral("take it out of the list in the options dialog"));
     case State::Unresolved:
         return found(check::OtherNetwork, Verdict::Problem,
@@ -569,14 +570,13 @@ Finding checkOtherNetwork(const DoctorFacts& facts, const OtherNetworkFact& netw
     QStringList answered;
     for (const WhoEntry& peer : network.answered)
         answered << quoteField(peer.nick);
-    Finding finding = found(
-        check::OtherNetwork, Verdict::Ok,
-        QStringLiteral("%1: %2 answered (%3)")
-            .arg(where,
-                 network.answered.size() == 1
-                     ? QStringLiteral("1 user")
-                     : QStringLiteral("%1 users").arg(network.answered.size()),
-                 answered.join(QStringLiteral(", "))));
+    Finding finding = found(check::OtherNetwork, Verdict::Ok,
+                            QStringLiteral("%1: %2 answered (%3)")
+                                .arg(where,
+                                     network.answered.size() == 1
+                                         ? QStringLiteral("1 user")
+                                         : QStringLiteral("%1 users").arg(network.answered.size()),
+                                     answered.join(QStringLiteral(", "))));
     finding.peers = network.answered;
     return finding;
 }

@@ -224,9 +224,10 @@ ProbeFact sendProbe(int milliseconds, PortFact& port, OtherNetworks& networks,
     PeerDirectory answers;
     QObject::connect(ncq.get(), &Tncq::OnProbe, [&fact] { ++fact.probesHeard; });
     Tncq* component = ncq.get();
-    QObject::connect(ncq.get(), &Tncq::OnJoin, [&senders, component](const QString&, const QString& Source) {
-        senders.insert(Source, component->currentSender());
-    });
+    QObject::connect(ncq.get(), &Tncq::OnJoin,
+                     [&senders, component](const QString&, const QString& Source) {
+                         senders.insert(Source, component->currentSender());
+                     });
     QObject::connect(ncq.get(), &Tncq::OnJoin, &answers, &PeerDirectory::join);
     QObject::connect(ncq.get(), &Tncq::OnQuit, &answers, &PeerDirectory::quit);
     QObject::connect(ncq.get(), &Tncq::OnSetAway, &answers, &PeerDirectory::setAway);
@@ -451,8 +452,7 @@ DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
     // judges them; names get a few seconds for their first answer.
     SystemHostInfo host;
     OtherNetworks networks(host);
-    networks.setEntries(
-        StoredSettings::read(settingsFile, facts.computerName).otherNetworks);
+    networks.setEntries(StoredSettings::read(settingsFile, facts.computerName).otherNetworks);
     if (!networks.isSettled()) {
         QEventLoop loop;
         QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);

@@ -6,11 +6,11 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "core/Core.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
 #include "gui/FrmStuff.h"
 #include "gui/PeerListView.h"
-#include "core/Core.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/OtherNetworks.h"
 #include "messaging/WireFormat.h"
@@ -1007,8 +1007,10 @@ TEST(OptionsDialogNetworks, TypedEntriesApplyAtOnceShowWhatIsLeftOutAndOkStoresT
     settle(first);
     settle(second);
     settle(first);
-    EXPECT_TRUE(ann.peers().contains(QStringLiteral("bob=1"))) << ann.peers().join(u' ').toStdString();
-    EXPECT_TRUE(bob.peers().contains(QStringLiteral("ann=1"))) << bob.peers().join(u' ').toStdString();
+    EXPECT_TRUE(ann.peers().contains(QStringLiteral("bob=1")))
+        << ann.peers().join(u' ').toStdString();
+    EXPECT_TRUE(bob.peers().contains(QStringLiteral("ann=1")))
+        << bob.peers().join(u' ').toStdString();
 
     TestUser again(first, QStringLiteral("ann"), {}, QString::fromUtf8(written));
     EXPECT_EQ(again.app().options().otherNetworks(), stored);

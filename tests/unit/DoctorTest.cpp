@@ -91,8 +91,8 @@ OtherNetworkFact network(const QString& entry, NetworkVerdict::State state,
 /// answered the probe.
 void withAnsweringNetwork(DoctorFacts& facts)
 {
-    OtherNetworkFact answering = network(QStringLiteral("10.78.0.255"),
-                                         NetworkVerdict::State::Accepted, "10.78.0.255");
+    OtherNetworkFact answering =
+        network(QStringLiteral("10.78.0.255"), NetworkVerdict::State::Accepted, "10.78.0.255");
     answering.answered = {{"carol", false}, {"dave", true}, {"erin", false}};
     facts.otherNetworks = {answering};
 }
@@ -398,7 +398,8 @@ TEST(DoctorReport, GivesOneVerdictPerListedNetworkAfterTheChecks)
     EXPECT_TRUE(findings[10].detail.startsWith(QLatin1String("10.79.0.255: no answer")));
     EXPECT_EQ(exitStatusOf(findings), 1);
     const QByteArray report = formatReport(findings);
-    EXPECT_TRUE(report.contains("other network: 10.78.0.255: 3 users answered")) << report.toStdString();
+    EXPECT_TRUE(report.contains("other network: 10.78.0.255: 3 users answered"))
+        << report.toStdString();
 }
 
 TEST(DoctorReport, ListsEveryCheckInOrder)

@@ -8,9 +8,9 @@
 
 #include "messaging/BaseNcq.h"
 #include "messaging/OtherNetworks.h"
-#include "settings/SettingsKeys.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
+#include "settings/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -659,9 +659,9 @@ TEST(OtherNetworksAnswers, ComeFromTheListedNetworkOrHostOnly)
         const char* sender;
         bool from;
     } cases[] = {
-        {"10.78.0.255", "10.78.0.9", true},    {"10.78.0.255", "10.78.1.9", false},
-        {"10.78.255.255", "10.78.1.9", true},  {"10.78.255.255", "10.79.1.9", false},
-        {"10.78.0.9", "10.78.0.9", true},      {"10.78.0.9", "10.78.0.10", false},
+        {"10.78.0.255", "10.78.0.9", true},   {"10.78.0.255", "10.78.1.9", false},
+        {"10.78.255.255", "10.78.1.9", true}, {"10.78.255.255", "10.79.1.9", false},
+        {"10.78.0.9", "10.78.0.9", true},     {"10.78.0.9", "10.78.0.10", false},
         {"10.78.0.255", "", false},
     };
     for (const auto& c : cases) {
