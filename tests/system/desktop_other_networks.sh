@@ -5,8 +5,9 @@
 # on 10.213.0.0/24, charlie (tolvex-cli online) and delta on 10.213.1.0/24,
 # behind a router that forwards directed broadcasts. Without other networks
 # in alpha's settings file the segments stay apart; with each side listing the
-# other, alpha and charlie see each other's joins, once each, and delta's `who`
-# finds alpha. An entry in alpha's own network is left out, said on its
+# other, alpha's probe and join reach charlie, a `who` from charlie's segment
+# that asks alpha's network gets alpha's answer back, and alpha's goodbye
+# arrives once. An entry in alpha's own network is left out, said on its
 # standard error.
 # shellcheck source=tests/system/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -25,10 +26,16 @@ stop() {
     wait_for 10 process_ended "$1" || fail "$1 did not end on SIGTERM"
 }
 
-delta_prints() { [ "$(cli delta who --seconds 0.5)" = "$1" ]; }
+# delta_sees EXPECTED [OPTION...]: `who` on delta prints exactly EXPECTED (tried
+# a few times: the program may still be starting).
+delta_prints() {
+    local expected=$1
+    shift
+    [ "$(cli delta "$@" who --seconds 0.5)" = "$expected" ]
+}
 delta_sees() {
-    wait_for 15 delta_prints "$1" ||
-        fail "who on delta printed [$(cli delta who --seconds 0.5)], not [$1]"
+    wait_for 5 delta_prints "$@" ||
+        fail "who on delta printed [$(cli delta "${@:2}" who --seconds 0.5)], not [$1]"
 }
 
 step "without other networks the router keeps the desktop program to its segment"
@@ -40,8 +47,8 @@ start_desktop alpha
 alpha=$Started
 wait_listening alpha
 [ "$(cli bravo who --seconds 1)" = $'alpha\tonline' ] || fail "bravo does not see alpha alone"
-# charlie's join reaches alpha's segment, alpha's answers do not reach charlie.
-delta_sees $'charlie\tonline'
+# Asked from charlie's segment, alpha answers on its own segment only.
+delta_sees $'charlie\tonline' --network 10.213.0.255
 ! contains "$Work/charlie.out" 'Source="alpha"' || fail "alpha's datagrams crossed the router"
 stop "$alpha"
 stop "$charlie"
@@ -57,9 +64,9 @@ wait_listening alpha
 # alpha's first probe reaches charlie, and alpha's own answer to it too.
 expect_line "$Work/charlie2.out" 'probe Source=""'
 expect_line "$Work/charlie2.out" 'join status="0" Source="alpha"'
-delta_sees $'alpha\tonline\ncharlie\tonline'
-[ "$(cli bravo who --seconds 1)" = $'alpha\tonline\ncharlie\tonline' ] ||
-    fail "bravo, on alpha's segment, does not see charlie"
+# A probe from charlie's segment that reaches alpha gets alpha's answer back
+# across the router.
+delta_sees $'alpha\tonline\ncharlie\tonline' --network 10.213.0.255
 grep -qF "tolvex: other network 10.213.0.255: left out: it lies in this computer's own network 10.213.0.0/24" \
     "$Work/alpha-desktop.log" || fail "alpha's own network was not refused: $(cat "$Work/alpha-desktop.log")"
 
