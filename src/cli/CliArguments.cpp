@@ -539,6 +539,10 @@ verdict (ok, problem or unknown), what was found and a hint:
   firewall          whether the nftables or iptables rules drop the port
                     (reading them needs root; "unknown" otherwise)
   web share port    whether the web share's port from the settings can be used
+  other network     for each entry of the settings file's OtherNetworks: left
+                    out (and why), unresolved, no route, or who answered the
+                    probe from there; no answer means Tolvex does not run there
+                    or that network does not list this one (it works both ways)
 
 "unknown" is no problem found: nobody answering can mean nobody is there. A
 desktop copy on this computer holds the port, so quit it before running doctor.

@@ -509,6 +509,78 @@ Finding checkWebPort(const DoctorFacts& facts)
         QStringLiteral("the web share's %1 cannot be listened on: %2").arg(name, bind.error));
 }
 
+/// Replies are broadcasts on the replier's own network: the other side must
+/// list this one too.
+QString bothDirectionsHint(const DoctorFacts& facts)
+{
+    const std::optional<InterfaceFact> own = broadcastInterface(facts.interfaces);
+    const QString thisNetwork = own && !own->broadcast.isEmpty()
+                                    ? QStringLiteral("this network (%1)").arg(own->broadcast)
+                                    : QStringLiteral("this network");
+    return QStringLiteral("it works both ways only: answers are broadcasts on their own network, "
+                          "so the computers there must list %1 as well (key OtherNetworks in "
+                          "section [Common] of the settings file; one settings file copied to "
+                          "every computer of the office does it); a router between networks "
+                          "must also forward directed broadcasts")
+        .arg(thisNetwork);
+}
+
+Finding checkOtherNetwork(const DoctorFacts& facts, const OtherNetworkFact& network)
+{
+    using State = NetworkVerdict::State;
+    const NetworkVerdict& verdict = network.verdict;
+    const QString& entry = verdict.entry;
+    switch (verdict.state) {
+    case State::Refused:
+        return found(check::OtherNetwork, Verdict::Problem,
+                     entry + QStringLiteral(": ") + verdict.reason,
+                     QStringLiteral("take it out of the list in the options dialog"));
+    case State::Unresolved:
+        return found(check::OtherNetwork, Verdict::Problem,
+                     entry + QStringLiteral(": unresolved: ") + verdict.reason,
+                     QStringLiteral("check the name, or list the network's broadcast address "
+                                    "or the computer's address instead"));
+    case State::Resolving:
+        return found(check::OtherNetwork, Verdict::Unknown,
+                     entry + QStringLiteral(": unresolved: the resolver did not answer in time"),
+                     QStringLiteral("check this computer's name servers, or list the network's "
+                                    "broadcast address instead"));
+    case State::Accepted:
+        break;
+    }
+    const QString where = verdict.name.isEmpty()
+                              ? entry
+                              : QStringLiteral("%1 (%2)").arg(entry, verdict.address.toString());
+    if (network.routeFrom.isEmpty()) {
+        return found(check::OtherNetwork, Verdict::Problem,
+                     where + QStringLiteral(": no route leads there from this computer"),
+                     QStringLiteral("ask whoever runs the network for a route to it"));
+    }
+    const ProbeFact& probe = facts.probe;
+    if (!probe.sent || !probe.sendError.isEmpty()) {
+        return found(check::OtherNetwork, Verdict::Unknown,
+                     where + QStringLiteral(": not probed: no probe was sent"));
+    }
+    if (network.answered.isEmpty()) {
+        return found(check::OtherNetwork, Verdict::Problem,
+                     where + QStringLiteral(": no answer: is Tolvex running there, and does that "
+                                            "network list this one?"),
+                     bothDirectionsHint(facts));
+    }
+    QStringList answered;
+    for (const WhoEntry& peer : network.answered)
+        answered << quoteField(peer.nick);
+    Finding finding = found(check::OtherNetwork, Verdict::Ok,
+                            QStringLiteral("%1: %2 answered (%3)")
+                                .arg(where,
+                                     network.answered.size() == 1
+                                         ? QStringLiteral("1 user")
+                                         : QStringLiteral("%1 users").arg(network.answered.size()),
+                                     answered.join(QStringLiteral(", "))));
+    finding.peers = network.answered;
+    return finding;
+}
+
 struct Label {
     const QString& name;
     const char* text;
@@ -516,7 +588,7 @@ struct Label {
 
 QString labelOf(const QString& name)
 {
-    static const std::array<Label, 9> labels{{
+    static const std::array<Label, 10> labels{{
         {check::ComputerName, "computer name"},
         {check::Nickname, "nickname"},
         {check::Interfaces, "interfaces"},
@@ -526,6 +598,7 @@ QString labelOf(const QString& name)
         {check::Answers, "answers"},
         {check::Firewall, "firewall"},
         {check::WebPort, "web share port"},
+        {check::OtherNetwork, "other network"},
     }};
     for (const Label& label : labels) {
         if (label.name == name)
@@ -557,11 +630,14 @@ QString verdictName(Verdict verdict)
 
 QList<Finding> diagnose(const DoctorFacts& facts)
 {
-    return {
+    QList<Finding> findings{
         checkComputerName(facts),   checkNickname(facts), checkInterfaces(facts),
         checkBroadcastRoute(facts), checkUdpPort(facts),  checkOwnBroadcast(facts),
         checkAnswers(facts),        checkFirewall(facts), checkWebPort(facts),
     };
+    for (const OtherNetworkFact& network : facts.otherNetworks)
+        findings << checkOtherNetwork(facts, network);
+    return findings;
 }
 
 QByteArray formatReport(const QList<Finding>& findings)

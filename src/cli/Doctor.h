@@ -45,9 +45,12 @@ inline const QString OwnBroadcast = QStringLiteral("own-broadcast");
 inline const QString Answers = QStringLiteral("answers");
 inline const QString Firewall = QStringLiteral("firewall");
 inline const QString WebPort = QStringLiteral("web-port");
+/// One finding per entry of the list of other networks.
+inline const QString OtherNetwork = QStringLiteral("other-network");
 } // namespace check
 
-/// One finding per check, in the order above.
+/// One finding per check, in the order above; other-network once per entry
+/// of the settings file's list (none when it lists none).
 QList<Finding> diagnose(const DoctorFacts& facts);
 
 /// The report for people: one line per check, "VERDICT  name: detail", each

@@ -6,6 +6,7 @@
 // are made from it alone, so that tests can hand them any situation.
 
 #include "CliFormat.h"
+#include "messaging/OtherNetworks.h"
 
 #include <QByteArray>
 #include <QList>
@@ -112,6 +113,19 @@ struct WebPortFact {
     int unprivilegedPortStart = 1024;
 };
 
+/// One entry of the settings file's list of other networks, and what the
+/// probe heard from there.
+struct OtherNetworkFact {
+    /// What the list made of the entry, its name given a few seconds.
+    NetworkVerdict verdict;
+    /// This computer's address on the way there; empty when no route leads
+    /// there.
+    QString routeFrom;
+    /// Who answered the probe from there (by the address the answer came
+    /// from), as `who` lists them.
+    QList<WhoEntry> answered;
+};
+
 struct DoctorFacts {
     QString computerName;
     SettingsFact settings;
@@ -121,6 +135,8 @@ struct DoctorFacts {
     ProbeFact probe;
     FirewallFact firewall;
     WebPortFact webPort;
+    /// In the list's order; empty when the settings file lists none.
+    QList<OtherNetworkFact> otherNetworks;
 };
 
 } // namespace tolvex::cli

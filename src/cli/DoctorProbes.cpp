@@ -10,6 +10,7 @@
 #include "core/PeerDirectory.h"
 
 #include "messaging/BaseNcq.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "platform/SystemClock.h"
@@ -192,7 +193,10 @@ int unprivilegedPortStart()
 
 /// Sends one probe through the messaging core and listens for `milliseconds`.
 /// Fills in the port's state too when the core finds it held after all.
-ProbeFact sendProbe(int milliseconds, PortFact& port)
+/// Sends the probe to this network and to the other networks of the list;
+/// `senders` gets the address each answer came from, by nickname.
+ProbeFact sendProbe(int milliseconds, PortFact& port, OtherNetworks& networks,
+                    QHash<QString, QHostAddress>& senders)
 {
     ProbeFact fact;
     ConsoleDialogs dialogs;
@@ -215,9 +219,15 @@ ProbeFact sendProbe(int milliseconds, PortFact& port)
         return fact;
     }
 
+    networks.attach(*transport);
     // The answers kept as the desktop program's peer list keeps them.
     PeerDirectory answers;
     QObject::connect(ncq.get(), &Tncq::OnProbe, [&fact] { ++fact.probesHeard; });
+    Tncq* component = ncq.get();
+    QObject::connect(ncq.get(), &Tncq::OnJoin,
+                     [&senders, component](const QString&, const QString& Source) {
+                         senders.insert(Source, component->currentSender());
+                     });
     QObject::connect(ncq.get(), &Tncq::OnJoin, &answers, &PeerDirectory::join);
     QObject::connect(ncq.get(), &Tncq::OnQuit, &answers, &PeerDirectory::quit);
     QObject::connect(ncq.get(), &Tncq::OnSetAway, &answers, &PeerDirectory::setAway);
@@ -427,6 +437,9 @@ QList<quint64> socketInodes(const QByteArray& table, quint16 port, bool tcp)
     return inodes;
 }
 
+/// How long names in the list of other networks get for their first answer.
+constexpr int NameWaitMilliseconds = 5000;
+
 DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
 {
     DoctorFacts facts;
@@ -435,9 +448,35 @@ DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
     facts.interfaces = readInterfaces();
     facts.broadcastRoute = askBroadcastRoute();
     facts.udpPort = tryUdpPort();
+    // The settings file's other networks, judged as the desktop program
+    // judges them; names get a few seconds for their first answer.
+    SystemHostInfo host;
+    OtherNetworks networks(host);
+    networks.setEntries(StoredSettings::read(settingsFile, facts.computerName).otherNetworks);
+    if (!networks.isSettled()) {
+        QEventLoop loop;
+        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
+        QObject::connect(&networks, &OtherNetworks::verdictsChanged, &loop, [&networks, &loop] {
+            if (networks.isSettled())
+                loop.quit();
+        });
+        loop.exec();
+    }
+    QHash<QString, QHostAddress> senders;
     if (facts.udpPort.state == PortFact::State::Free) {
-        facts.probe =
-            sendProbe(invocation.milliseconds.value_or(DefaultDoctorMilliseconds), facts.udpPort);
+        facts.probe = sendProbe(invocation.milliseconds.value_or(DefaultDoctorMilliseconds),
+                                facts.udpPort, networks, senders);
+    }
+    for (const NetworkVerdict& verdict : networks.verdicts()) {
+        OtherNetworkFact network{verdict, QString(), {}};
+        if (verdict.state == NetworkVerdict::State::Accepted) {
+            network.routeFrom = host.localAddressToward(verdict.address);
+            for (const WhoEntry& peer : std::as_const(facts.probe.answers)) {
+                if (isFromEntry(verdict.address, senders.value(peer.nick)))
+                    network.answered << peer;
+            }
+        }
+        facts.otherNetworks << network;
     }
     facts.firewall = readFirewall();
     facts.webPort.unprivilegedPortStart = unprivilegedPortStart();

@@ -132,36 +132,53 @@ private:
 /// before the first datagram leaves without them.
 constexpr int NameWaitMilliseconds = 5000;
 
-/// The other networks that every datagram also goes to: those of the settings
-/// file and of --network. What is left out, and why, is said on stderr, as is
-/// a name that cannot be resolved. Names get a few seconds for their first
-/// answer, so that the first datagram reaches them too.
+/// The other networks of the settings file and of --network.
+QStringList listedNetworks(const Invocation& invocation)
+{
+    return StoredSettings::read(QStringLiteral(TOLVEX_SETTINGS_FILE), QString()).otherNetworks +
+           invocation.networks;
+}
+
+/// What the list leaves out, and why, is said on stderr, as is a name that
+/// cannot be resolved; from the moment this is called.
+void complainOf(OtherNetworks& list)
+{
+    QObject::connect(&list, &OtherNetworks::reported, &list,
+                     [](const QString& text) { complain(text); });
+}
+
+/// Gives the list's names a few seconds for their first answer, so that the
+/// first datagram reaches them too.
+void waitForNames(OtherNetworks& list)
+{
+    if (!list.isSettled()) {
+        QEventLoop loop;
+        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
+        QObject::connect(&list, &OtherNetworks::verdictsChanged, &loop, [&list, &loop] {
+            if (list.isSettled())
+                loop.quit();
+        });
+        loop.exec();
+    }
+    for (const NetworkVerdict& verdict : list.verdicts()) {
+        if (verdict.state == NetworkVerdict::State::Resolving) {
+            complain(QStringLiteral("other network %1: the resolver has not answered within "
+                                    "%2 seconds; it is used once it does")
+                         .arg(verdict.entry)
+                         .arg(NameWaitMilliseconds / 1000));
+        }
+    }
+}
+
+/// The other networks for the commands that run without a core (say, msg,
+/// raw, who); `online` uses its core's.
 class Networks {
 public:
     explicit Networks(const Invocation& invocation)
     {
-        QObject::connect(&m_list, &OtherNetworks::reported, &m_list,
-                         [](const QString& text) { complain(text); });
-        const QStringList listed =
-            StoredSettings::read(QStringLiteral(TOLVEX_SETTINGS_FILE), QString()).otherNetworks;
-        m_list.setEntries(listed + invocation.networks);
-        if (!m_list.isSettled()) {
-            QEventLoop loop;
-            QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
-            QObject::connect(&m_list, &OtherNetworks::verdictsChanged, &loop, [this, &loop] {
-                if (m_list.isSettled())
-                    loop.quit();
-            });
-            loop.exec();
-        }
-        for (const NetworkVerdict& verdict : m_list.verdicts()) {
-            if (verdict.state == NetworkVerdict::State::Resolving) {
-                complain(QStringLiteral("other network %1: the resolver has not answered within "
-                                        "%2 seconds; it is used once it does")
-                             .arg(verdict.entry)
-                             .arg(NameWaitMilliseconds / 1000));
-            }
-        }
+        complainOf(m_list);
+        m_list.setEntries(listedNetworks(invocation));
+        waitForNames(m_list);
     }
 
     /// Every datagram the transport sends from now on goes there too.
@@ -338,7 +355,6 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitUsage;
     }
 
-    Networks networks(invocation);
     ConsoleDialogs dialogs;
     SystemHostInfo host;
     SystemClock clock;
@@ -363,7 +379,6 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         return ExitFailure;
     }
     dialogs.setQuiet(false);
-    networks.attach(transport);
     if (!core->ncq1->isListening()) {
         complain(portHeldMessage());
         return ExitFailure;
@@ -373,6 +388,12 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
     QObject::connect(&core->dropNotices(), &DropNotices::noticed, qApp,
                      [](const QString& line) { complain(line); });
     Presence presence(*core);
+    // The core's own list, as the desktop program has it: its refusals told
+    // here, its names given their first answer before anyone hears of this
+    // presence.
+    complainOf(core->otherNetworks());
+    options.setOtherNetworks(listedNetworks(invocation));
+    waitForNames(core->otherNetworks());
     // Serving starts before anyone hears of this presence: a share that
     // cannot start ends the program without a word on the network.
     if (invocation.shareFolder) {

@@ -12,9 +12,11 @@
 #include "TranscriptLines.h"
 #include "WebShare.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/WireFormat.h"
 #include "platform/DatagramTransport.h"
 #include "platform/ErrorSeam.h"
+#include "settings/Options.h"
 
 namespace tolvex {
 
@@ -22,6 +24,7 @@ Core::Core(Services services, Options& options, QObject* parent)
     : QObject(parent), m_options(options), m_errors(std::make_unique<ErrorSeam>(services.boxes)),
       m_dropNotices(std::make_unique<DropNotices>())
 {
+    DatagramTransport& transport = *services.transport;
     ncq1 = new Tncq(this, std::move(services.transport),
                     {services.boxes, services.host, services.clock});
     ncq1->setObjectName(QStringLiteral("ncq1"));
@@ -35,6 +38,12 @@ Core::Core(Services services, Options& options, QObject* parent)
                                                                services.host, services.clock,
                                                                services.urlOpener, *m_errors});
     m_responder->setWebAddress([this] { return m_webShare->addressForAsker(); });
+    // Before the first datagram: the first probe must reach them too.
+    m_otherNetworks = std::make_unique<OtherNetworks>(services.host);
+    m_otherNetworks->attach(transport);
+    m_otherNetworks->setEntries(m_options.otherNetworks());
+    connect(&m_options, &Options::otherNetworksChanged, m_otherNetworks.get(),
+            &OtherNetworks::setEntries);
     connectRules();
 }
 

@@ -18,6 +18,7 @@ class HostInfo;
 class MessageBoxes;
 class Notifier;
 class Options;
+class OtherNetworks;
 class PeerDirectory;
 class Responder;
 class Session;
@@ -76,6 +77,9 @@ public:
     Responder& responder() const { return *m_responder; }
     Conversations& conversations() const { return *m_conversations; }
     WebShare& webShare() const { return *m_webShare; }
+    /// The other networks every datagram also goes to: the options' list,
+    /// judged and resolved, followed as it changes.
+    OtherNetworks& otherNetworks() const { return *m_otherNetworks; }
     Options& options() const { return m_options; }
     /// What the copy cut or dropped of what the network sent, in lines for
     /// the user; each program shows them where it reports things.
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<Responder> m_responder;
     std::unique_ptr<Conversations> m_conversations;
     std::unique_ptr<WebShare> m_webShare;
+    std::unique_ptr<OtherNetworks> m_otherNetworks;
 };
 
 } // namespace tolvex

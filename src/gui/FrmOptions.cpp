@@ -13,6 +13,7 @@
 #include "core/Session.h"
 #include "core/WebShare.h"
 #include "lumtrans.h"
+#include "messaging/OtherNetworks.h"
 #include "platform/Beeper.h"
 #include "platform/HostInfo.h"
 #include "platform/desktop/Dialogs.h"
@@ -33,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -55,6 +57,20 @@ constexpr int BusyTextTypingLimit = 50;
 // stranger's site or mailbox; this is the one place to change them.
 const QString AuthorAddress = QStringLiteral("www.tolvex.example");
 const QString ProductAddress = QStringLiteral("www.tolvex.example");
+
+/// How long typing in the list of other networks pauses before the list is
+/// taken: a name half typed is not looked up.
+constexpr int NetworksTypingPauseMilliseconds = 800;
+
+/// The entries of the list as typed: one a line; commas split too, since the
+/// settings file keeps them comma-separated.
+QStringList networkEntries(const QString& typed)
+{
+    QStringList entries;
+    for (const QString& line : typed.split(u'\n'))
+        entries += splitNetworkList(line);
+    return entries;
+}
 const QString AuthorMail = QStringLiteral("bugs@tolvex.example");
 
 const QColor Navy = windowsColor(colors::Navy);
@@ -306,6 +322,44 @@ void TFrmOptions::buildGeneralPage()
     setBoxColors(txtbusy, Silver, Maroon);
     m_busyTextLimit = new TypingLimit(txtbusy, BusyTextTypingLimit);
 
+    // Below the rest, the other networks: the list on the left, what was
+    // left out of it on the right, the explanation underneath.
+    LblNetworks = addLabel(Panel4, "LblNetworks", QStringLiteral("other networks to reach..."),
+                           {4, 204}, Navy);
+    TxtNetworks = named(new QPlainTextEdit(Panel4), "TxtNetworks");
+    TxtNetworks->setGeometry(4, 220, 200, 68);
+    TxtNetworks->setTabChangesFocus(true);
+    TxtNetworks->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setBoxColors(TxtNetworks, Silver, Maroon);
+    NetworkRefusals = addLabel(Panel4, "NetworkRefusals", QString(), {212, 220}, Maroon);
+    NetworkRefusals->setTextFormat(Qt::PlainText);
+    NetworkRefusals->setWordWrap(true);
+    NetworkRefusals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NetworkRefusals->setGeometry(212, 220, 301, 68);
+    NetworksExplained = addLabel(
+        Panel4, "NetworksExplained",
+        QStringLiteral("One a line: a network's broadcast address (10.1.2.255), a computer's "
+                       "address or its name. It works both ways only: the other network must "
+                       "list this one too. The settings file is the whole computer's, so one "
+                       "file copied to every computer of the office does it."),
+        {4, 290}, Navy);
+    NetworksExplained->setTextFormat(Qt::PlainText);
+    NetworksExplained->setWordWrap(true);
+    NetworksExplained->setGeometry(4, 290, 509, 42);
+    m_networksPause = new QTimer(this);
+    m_networksPause->setSingleShot(true);
+    m_networksPause->setInterval(NetworksTypingPauseMilliseconds);
+    connect(m_networksPause, &QTimer::timeout, this, m_app.guard([this] { applyNetworks(); }));
+    connect(TxtNetworks, &QPlainTextEdit::textChanged, m_networksPause,
+            qOverload<>(&QTimer::start));
+    OtherNetworks& networks = m_app.core().otherNetworks();
+    connect(&networks, &OtherNetworks::verdictsChanged, this, [this] { showNetworkVerdicts(); });
+    connect(&m_app.options(), &Options::otherNetworksChanged, this,
+            [this](const QStringList& entries) {
+                if (networkEntries(TxtNetworks->toPlainText()) != entries)
+                    TxtNetworks->setPlainText(entries.join(u'\n'));
+            });
+
     connect(ChkAlign, &QCheckBox::clicked, this, m_app.guard([this] { ChkAlignClick(); }));
     connect(chklist, &QCheckBox::clicked, this, m_app.guard([this] { chklistClick(); }));
     connect(ChkStay, &QCheckBox::clicked, this, m_app.guard([this] { ChkStayClick(); }));
@@ -422,6 +476,9 @@ void TFrmOptions::FormCreate()
     m_busyTextLimit->putText(stored.busyMessage);
     setTicked(ChkStay, stored.stayOnTop, [this] { ChkStayClick(); });
     TxtPort->setText(stored.port);
+    TxtNetworks->setPlainText(stored.otherNetworks.join(u'\n'));
+    m_app.options().setOtherNetworks(stored.otherNetworks);
+    showNetworkVerdicts();
 
     // Stored as it was typed or written by hand: blanks still become "_", but
     // nothing else is checked here.
@@ -458,6 +515,8 @@ void TFrmOptions::CmdOkClick()
 {
     if (m_fadingOut)
         return;
+    // The list as it stands, even while typing has not paused yet.
+    applyNetworks();
     StoredSettings stored;
     // The nickname in force: one typed but not applied with its "Ok" is not
     // stored. The port is stored as typed.
@@ -466,6 +525,7 @@ void TFrmOptions::CmdOkClick()
     stored.align = options.alignedRight();
     stored.stayOnTop = options.stayOnTop();
     stored.port = options.webPort();
+    stored.otherNetworks = options.otherNetworks();
     QString failure;
     try {
         stored.write(*SettingsFile);
@@ -485,6 +545,24 @@ void TFrmOptions::CmdOkClick()
         QMetaObject::invokeMethod(
             this, [dialogs, failure] { dialogs->errorBox(failure); }, Qt::QueuedConnection);
     }
+}
+
+void TFrmOptions::applyNetworks()
+{
+    m_networksPause->stop();
+    m_app.options().setOtherNetworks(networkEntries(TxtNetworks->toPlainText()));
+}
+
+void TFrmOptions::showNetworkVerdicts()
+{
+    QStringList lines;
+    for (const NetworkVerdict& verdict : m_app.core().otherNetworks().verdicts()) {
+        if (verdict.state == NetworkVerdict::State::Refused ||
+            verdict.state == NetworkVerdict::State::Unresolved)
+            lines << verdict.entry + QStringLiteral(": ") + verdict.reason;
+    }
+    NetworkRefusals->setText(lines.join(u'\n'));
+    NetworkRefusals->setToolTip(NetworkRefusals->text());
 }
 
 void TFrmOptions::CmdCancelClick()

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace tolvex {
@@ -63,6 +64,14 @@ public:
     QLabel* Label1 = nullptr;
     /// The busy text sent as the automatic reply while away.
     QLineEdit* txtbusy = nullptr;
+    QLabel* LblNetworks = nullptr;
+    /// The other networks, one entry a line; in force a moment after typing
+    /// stops, and at "&Ok", which stores them.
+    QPlainTextEdit* TxtNetworks = nullptr;
+    /// The entries of TxtNetworks left out, each with why.
+    QLabel* NetworkRefusals = nullptr;
+    /// What an entry may be, and that the other side must list this network.
+    QLabel* NetworksExplained = nullptr;
 
     // "sharing": the web server's log.
     QWidget* TabSheet2 = nullptr;
@@ -100,6 +109,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// Puts the entries of TxtNetworks into the options, where the core
+    /// follows them.
+    void applyNetworks();
+    /// Shows, beside TxtNetworks, what the core left out of the list.
+    void showNetworkVerdicts();
     /// Says why a typed nickname was refused (nothing for none).
     void refuseNickname(const QString& why);
     void buildForm();
@@ -119,6 +133,8 @@ private:
     bool m_fadingOut = false;
     TypingLimit* m_nicknameLimit = nullptr;
     TypingLimit* m_busyTextLimit = nullptr;
+    /// Typing in TxtNetworks applies the list once it pauses for this.
+    QTimer* m_networksPause = nullptr;
 };
 
 } // namespace tolvex

@@ -16,6 +16,7 @@
 #include "platform/DatagramTransport.h"
 #include "platform/desktop/Dialogs.h"
 #include "settings/Options.h"
+#include "settings/SettingsKeys.h"
 
 #include <QAction>
 
@@ -34,6 +35,10 @@ TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
     // The web share serves the program's own folder until a share is made.
     const QString& program = platform.programFile;
     m_options->setSharedFolder(folderOfPath(program));
+    // The other networks are in force before the core sends its first probe,
+    // so that it reaches them too; the options dialog reads the rest.
+    m_options->setOtherNetworks(
+        StoredSettings::read(platform.settingsFile, QString()).otherNetworks);
     m_core = std::make_unique<Core>(Core::Services{platform.createTransport(), *platform.dialogs,
                                                    *platform.host, *platform.clock,
                                                    platform.notifier, platform.urlOpener},

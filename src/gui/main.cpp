@@ -7,6 +7,7 @@
 #include "core/Core.h"
 #include "core/DropNotices.h"
 #include "core/Limits.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/UdpTransport.h"
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
@@ -89,12 +90,24 @@ int main(int argc, char** argv)
         // What the copy had to leave out of what the network sent goes where
         // a desktop program's messages go: its standard error, the session's
         // log. Transcripts say it in place as well.
+        const auto sayOnStderr = [](const QString& line) {
+            const QByteArray text = "tolvex: " + line.toUtf8() + '\n';
+            std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+            std::fflush(stderr);
+        };
         QObject::connect(&tolvexApp.core().dropNotices(), &tolvex::DropNotices::noticed,
-                         &application, [](const QString& line) {
-                             const QByteArray text = "tolvex: " + line.toUtf8() + '\n';
-                             std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
-                             std::fflush(stderr);
-                         });
+                         &application, sayOnStderr);
+        // So does what becomes of the other networks listed: the entries left
+        // out at the start, then each change (the options dialog shows them
+        // beside the list as well).
+        tolvex::OtherNetworks& otherNetworks = tolvexApp.core().otherNetworks();
+        for (const tolvex::NetworkVerdict& verdict : otherNetworks.verdicts()) {
+            if (verdict.state == tolvex::NetworkVerdict::State::Refused ||
+                verdict.state == tolvex::NetworkVerdict::State::Unresolved)
+                sayOnStderr(verdict.report());
+        }
+        QObject::connect(&otherNetworks, &tolvex::OtherNetworks::reported, &application,
+                         sayOnStderr);
         // Logging out or being stopped closes the program as "Exit" does, so
         // that the others see the user leave.
         tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});

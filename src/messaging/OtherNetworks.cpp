@@ -386,6 +386,18 @@ NameAnswer resolveIPv4(const QByteArray& name)
 
 } // namespace
 
+bool isFromEntry(const QHostAddress& entryAddress, const QHostAddress& sender)
+{
+    bool entryIsIPv4 = false;
+    bool senderIsIPv4 = false;
+    const quint32 entry = entryAddress.toIPv4Address(&entryIsIPv4);
+    const quint32 from = sender.toIPv4Address(&senderIsIPv4);
+    if (!entryIsIPv4 || !senderIsIPv4)
+        return false;
+    const quint32 mask = maskOf(broadcastPrefix(entry));
+    return (entry & mask) == (from & mask);
+}
+
 void SystemNameResolver::lookUp(const QString& name, std::function<void(const NameAnswer&)> done)
 {
     try {

@@ -97,6 +97,11 @@ QList<NetworkVerdict> judgeNetworks(const QStringList& entries,
                                     const QList<QNetworkAddressEntry>& own,
                                     const QHash<QString, NameAnswer>& names);
 
+/// Whether a datagram from `sender` comes from where an accepted entry's
+/// address points: the network of a broadcast address (by the rule of
+/// judgeNetworks), or the single host.
+bool isFromEntry(const QHostAddress& entryAddress, const QHostAddress& sender);
+
 /// Looks up host names without blocking the thread that asks.
 class NameResolver {
 public:

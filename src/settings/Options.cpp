@@ -62,4 +62,9 @@ void Options::setSharedFolder(const QString& folder)
     change(this, m_sharedFolder, folder, &Options::sharedFolderChanged);
 }
 
+void Options::setOtherNetworks(const QStringList& entries)
+{
+    change(this, m_otherNetworks, entries, &Options::otherNetworksChanged);
+}
+
 } // namespace tolvex

@@ -3,13 +3,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace tolvex {
 
 /// What the user decides in the options dialog, for the whole copy. Each
 /// value announces its changes, and whoever shows or uses a setting follows
 /// that signal: the main window its placement, frame and list, the core the
-/// busy text and the web share. The options dialog edits it and calls no
+/// busy text, the web share and the other networks. The options dialog edits it and calls no
 /// other window. Setting a value it already has announces nothing.
 ///
 /// Each starts as the settings file's default would have it; the options
@@ -52,6 +53,12 @@ public:
     QString sharedFolder() const { return m_sharedFolder; }
     void setSharedFolder(const QString& folder);
 
+    /// The other networks every datagram also goes to, as the user listed
+    /// them (directed broadcast addresses, hosts, host names); the core
+    /// judges and resolves them.
+    QStringList otherNetworks() const { return m_otherNetworks; }
+    void setOtherNetworks(const QStringList& entries);
+
 Q_SIGNALS:
     void alignedRightChanged(bool aligned);
     void resizableFrameChanged(bool resizable);
@@ -60,6 +67,7 @@ Q_SIGNALS:
     void busyTextChanged(const QString& text);
     void webPortChanged(const QString& port);
     void sharedFolderChanged(const QString& folder);
+    void otherNetworksChanged(const QStringList& entries);
 
 private:
     bool m_alignedRight = false;
@@ -69,6 +77,7 @@ private:
     QString m_busyText;
     QString m_webPort;
     QString m_sharedFolder;
+    QStringList m_otherNetworks;
 };
 
 } // namespace tolvex

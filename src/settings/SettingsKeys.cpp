@@ -15,8 +15,7 @@ static_assert(settings::Align.kind == settings::Kind::Boolean);
 static_assert(settings::BusyMsg.kind == settings::Kind::Text && !settings::BusyMsg.writtenAs);
 static_assert(settings::StayOnTop.kind == settings::Kind::Boolean);
 static_assert(settings::Port.kind == settings::Kind::Text);
-static_assert(settings::OtherNetworks.kind == settings::Kind::Text &&
-              !settings::OtherNetworks.writtenAs);
+static_assert(settings::OtherNetworks.kind == settings::Kind::Text);
 
 QString section()
 {
@@ -64,7 +63,7 @@ StoredSettings StoredSettings::read(const settings_detail::IniDocument& file,
     return values;
 }
 
-std::array<StoredSettings::KeyWrite, 4> StoredSettings::writes() const
+std::array<StoredSettings::KeyWrite, 5> StoredSettings::writes() const
 {
     using namespace settings;
     const auto boolean = [](bool value) {
@@ -73,13 +72,20 @@ std::array<StoredSettings::KeyWrite, 4> StoredSettings::writes() const
     return {{{&Nickname, nickname},
              {&Align, boolean(align)},
              {&StayOnTop, boolean(stayOnTop)},
-             {&Port, port}}};
+             {&Port, port},
+             {&OtherNetworks, otherNetworks.join(u',')}}};
 }
 
 void StoredSettings::write(IniFile& file) const
 {
-    for (const KeyWrite& write : writes())
+    for (const KeyWrite& write : writes()) {
+        if (write.key == &settings::OtherNetworks &&
+            splitNetworkList(file.readString(section(),
+                                             QString::fromLatin1(settings::OtherNetworks.readAs),
+                                             QString())) == otherNetworks)
+            continue;
         file.writeString(section(), QString::fromLatin1(write.key->writtenAs), write.value);
+    }
 }
 
 QStringList splitNetworkList(const QString& value)

@@ -55,9 +55,9 @@ inline constexpr Key Align{    "Align",       "align",       Kind::Boolean, "1"}
 inline constexpr Key BusyMsg{  "BusyMsg",     nullptr,       Kind::Text,    "User is busy"};
 inline constexpr Key StayOnTop{"stay_on_top", "stay_on_top", Kind::Boolean, "0"};
 inline constexpr Key Port{     "port",        "Port",        Kind::Text,    "80"};
-// Not written yet: only a text editor changes it so far.
+// Entries separated by commas.
 inline constexpr Key OtherNetworks{
-                               "OtherNetworks", nullptr,     Kind::Text,    ""};
+                               "OtherNetworks", "OtherNetworks", Kind::Text, ""};
 // clang-format on
 
 /// Every key, in the order the options dialog reads them; those that are
@@ -94,13 +94,16 @@ struct StoredSettings {
         QString value; ///< as it is written: "1" or "0" for a boolean
     };
     /// The keys the program stores ("Nickname", "align", "stay_on_top",
-    /// "Port"), in this order, with their values. The busy text and the other
-    /// networks are not among them.
-    std::array<KeyWrite, 4> writes() const;
+    /// "Port", "OtherNetworks"), in this order, with their values. The busy
+    /// text is not among them.
+    std::array<KeyWrite, 5> writes() const;
 
-    /// Writes the keys of writes(), in their order, each a write of its own.
-    /// Throws SettingsWriteError at the first write that fails: the keys before
-    /// it are written, the ones after it are not.
+    /// Writes the keys of writes(), in their order, each a write of its own;
+    /// the other networks only when the file lists others (or lists them in
+    /// another order), so that a file edited by hand keeps its spacing and a
+    /// file without them gets no empty key. Throws SettingsWriteError at the
+    /// first write that fails: the keys before it are written, the ones after
+    /// it are not.
     void write(IniFile& file) const;
 
     friend bool operator==(const StoredSettings&, const StoredSettings&) = default;

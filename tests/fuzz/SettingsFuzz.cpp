@@ -332,7 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The second time, a write of any of the keys (one per input, the cheaper
     // to try many) leaves the bytes as the first time left them.
-    const StoredSettings::KeyWrite again = readBack.writes()[original.size() % 4];
+    const auto writes = readBack.writes();
+    const StoredSettings::KeyWrite again = writes[original.size() % writes.size()];
     const std::optional<IniDocument> secondOk =
         firstOk.withValue(Section, QString::fromLatin1(again.key->writtenAs), again.value);
     FUZZ_CHECK(secondOk);

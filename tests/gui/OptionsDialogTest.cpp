@@ -6,11 +6,13 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "core/Core.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
 #include "gui/FrmStuff.h"
 #include "gui/PeerListView.h"
 #include "messaging/BaseNcq.h"
+#include "messaging/OtherNetworks.h"
 #include "messaging/WireFormat.h"
 #include "settings/IniFile.h"
 #include "settings/Options.h"
@@ -938,4 +940,80 @@ TEST(OptionsDialogSettings, TheCaptionShowsTheBuildFromTheProgramFilesOwnVersion
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     EXPECT_EQ(ann.main().windowTitle(), "Tolvex, Build " TOLVEX_BUILD_NUMBER);
+}
+
+TEST(OptionsDialogNetworks, TypedEntriesApplyAtOnceShowWhatIsLeftOutAndOkStoresThem)
+{
+    // Two segments behind a router; bob's settings file lists ann's network.
+    LoopbackHub first(QStringLiteral("10.213.1"));
+    LoopbackHub second(QStringLiteral("10.213.2"));
+    LoopbackHub::route(first, second);
+    TestUser ann(first, QStringLiteral("ann"), {}, QStringLiteral("[Common]\nNickname=ann\n"));
+    ann.host.addNetwork(QStringLiteral("10.213.1.1"), 24);
+    TestUser bob(second, QStringLiteral("bob"), {},
+                 QStringLiteral("[Common]\nNickname=bob\nOtherNetworks=10.213.1.255\n"));
+    settle(first);
+    settle(second);
+    // bob's join, sent to ann's network too, reaches ann; ann's answers stay
+    // on her segment while she lists nothing.
+    EXPECT_TRUE(ann.peers().contains(QStringLiteral("bob=1")))
+        << ann.peers().join(u' ').toStdString();
+    EXPECT_FALSE(bob.peers().join(u' ').contains(QLatin1String("ann")))
+        << bob.peers().join(u' ').toStdString();
+    EXPECT_EQ(bob.app().options().otherNetworks(), QStringList{"10.213.1.255"});
+    EXPECT_EQ(bob.find<QPlainTextEdit>(QStringLiteral("TxtNetworks"))->toPlainText(),
+              "10.213.1.255");
+
+    const QStringList typed{"10.213.2.255", "10.213.1.255", "10.213.2.7", "not an address!"};
+    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+        dialog.TxtNetworks->setFocus();
+        for (const QString& line : typed) {
+            QTest::keyClicks(dialog.TxtNetworks, line);
+            QTest::keyClick(dialog.TxtNetworks, Qt::Key_Return);
+        }
+        // In force once typing pauses, without "&Ok".
+        EXPECT_TRUE(waitUntil([&] { return ann.app().options().otherNetworks() == typed; }));
+        EXPECT_EQ(ann.app().core().otherNetworks().destinations(),
+                  QList<QHostAddress>{QHostAddress(QStringLiteral("10.213.2.255"))});
+        // Beside the field, each entry left out with why; the one accepted
+        // is not named there.
+        const QStringList refusals = dialog.NetworkRefusals->text().split(u'\n');
+        ASSERT_EQ(refusals.size(), 3) << dialog.NetworkRefusals->text().toStdString();
+        EXPECT_TRUE(refusals[0].startsWith(QLatin1String("10.213.1.255: ")));
+        EXPECT_TRUE(refusals[0].contains(QLatin1String("10.213.1.0/24")))
+            << refusals[0].toStdString();
+        EXPECT_TRUE(refusals[1].startsWith(QLatin1String("10.213.2.7: ")));
+        EXPECT_TRUE(refusals[1].contains(QLatin1String("twice"))) << refusals[1].toStdString();
+        EXPECT_TRUE(refusals[2].startsWith(QLatin1String("not an address!: ")));
+        EXPECT_TRUE(dialog.NetworksExplained->text().contains(QLatin1String("this one too")));
+
+        // One more line, typed just before "&Ok": stored all the same.
+        QTest::keyClicks(dialog.TxtNetworks, QStringLiteral("10.213.9.255"));
+        dialog.CmdOk->click();
+    });
+    const QStringList stored = typed + QStringList{"10.213.9.255"};
+    EXPECT_EQ(ann.app().options().otherNetworks(), stored);
+    // Stored as typed, refusals included: the file is the whole office's, and
+    // what one computer refuses as its own network is another one's way there.
+    const QByteArray written = fileBytes(ann.settingsFile);
+    EXPECT_TRUE(written.contains(
+        "\nOtherNetworks=10.213.2.255,10.213.1.255,10.213.2.7,not an address!,10.213.9.255\n"))
+        << written.toStdString();
+    EXPECT_TRUE(written.startsWith("[Common]\nNickname=ann\n")) << written.toStdString();
+
+    // Both sides listing the other, ann's probe reaches bob, and his answer
+    // her.
+    ann.app().core().ncq1->SendRaw(wire::probeText());
+    settle(first);
+    settle(second);
+    settle(first);
+    EXPECT_TRUE(ann.peers().contains(QStringLiteral("bob=1")))
+        << ann.peers().join(u' ').toStdString();
+    EXPECT_TRUE(bob.peers().contains(QStringLiteral("ann=1")))
+        << bob.peers().join(u' ').toStdString();
+
+    TestUser again(first, QStringLiteral("ann"), {}, QString::fromUtf8(written));
+    EXPECT_EQ(again.app().options().otherNetworks(), stored);
+    EXPECT_EQ(again.find<QPlainTextEdit>(QStringLiteral("TxtNetworks"))->toPlainText(),
+              stored.join(u'\n'));
 }

@@ -14,6 +14,7 @@
 #include <ostream>
 
 using namespace tolvex::cli;
+using tolvex::NetworkVerdict;
 
 namespace {
 
@@ -70,6 +71,31 @@ const QString AcceptLanRule = QStringLiteral(
     R"(,{"rule":{"family":"inet","table":"filter","chain":"input","handle":2,"expr":[)"
     R"({"match":{"op":"==","left":{"payload":{"protocol":"ip","field":"saddr"}},)"
     R"("right":{"prefix":{"addr":"10.0.0.0","len":8}}}},{"accept":null}]}})");
+
+/// One entry of the list of other networks, as the probes would find it.
+OtherNetworkFact network(const QString& entry, NetworkVerdict::State state,
+                         const QString& address = {}, const QString& reason = {},
+                         const QString& name = {})
+{
+    NetworkVerdict verdict;
+    verdict.entry = entry;
+    verdict.state = state;
+    verdict.address = QHostAddress(address);
+    verdict.reason = reason;
+    verdict.name = name;
+    const bool accepted = state == NetworkVerdict::State::Accepted;
+    return {verdict, accepted ? QStringLiteral("10.213.0.1") : QString(), {}};
+}
+
+/// A computer whose list names the network 10.78.0.255, where three users
+/// answered the probe.
+void withAnsweringNetwork(DoctorFacts& facts)
+{
+    OtherNetworkFact answering =
+        network(QStringLiteral("10.78.0.255"), NetworkVerdict::State::Accepted, "10.78.0.255");
+    answering.answered = {{"carol", false}, {"dave", true}, {"erin", false}};
+    facts.otherNetworks = {answering};
+}
 
 struct VerdictCase {
     const char* description;
@@ -322,7 +348,59 @@ INSTANTIATE_TEST_SUITE_P(WebShare, Verdicts, ::testing::Values(
                 [](F& f) { f.webPort.bind = {PortFact::State::InUse, "", {{5, "tolvex"}}}; }, check::WebPort,
                 Verdict::Ok, S{"in use by Tolvex: tolvex (pid 5)"}}
 ), tolvex::test::NamedBy<&VerdictCase::description>());
+INSTANTIATE_TEST_SUITE_P(OtherNetworks, Verdicts, ::testing::Values(
+    VerdictCase{"a listed network answered", withAnsweringNetwork, check::OtherNetwork, Verdict::Ok,
+                S{"10.78.0.255: 3 users answered (\"carol\", \"dave\", \"erin\")"}},
+    VerdictCase{"a listed network did not answer",
+                [](F& f) { withAnsweringNetwork(f); f.otherNetworks[0].answered.clear(); },
+                check::OtherNetwork, Verdict::Problem,
+                S{"10.78.0.255: no answer: is Tolvex running there, and does that network list this one?"},
+                S{"both ways", "must list this network (10.213.0.255)", "OtherNetworks", "every computer"}},
+    VerdictCase{"a host name answered, with what it resolved to",
+                [](F& f) {
+                    f.otherNetworks = {network("files.example", NetworkVerdict::State::Accepted, "10.78.0.9", {}, "files.example")};
+                    f.otherNetworks[0].answered = {{"frank", false}};
+                },
+                check::OtherNetwork, Verdict::Ok, S{"files.example (10.78.0.9): 1 user answered (\"frank\")"}},
+    VerdictCase{"an entry left out, with its reason",
+                [](F& f) { f.otherNetworks = {network("10.213.0.255", NetworkVerdict::State::Refused, {},
+                        "left out: lies in this computer's own network 10.213.0.0/24")}; },
+                check::OtherNetwork, Verdict::Problem,
+                S{"10.213.0.255: left out: lies in this computer's own network 10.213.0.0/24"}, S{"options dialog"}},
+    VerdictCase{"a name that cannot be resolved",
+                [](F& f) { f.otherNetworks = {network("nowhere.example", NetworkVerdict::State::Unresolved, {},
+                        "it cannot be resolved (Name or service not known)", "nowhere.example")}; },
+                check::OtherNetwork, Verdict::Problem,
+                S{"nowhere.example: unresolved: it cannot be resolved (Name or service not known)"}, S{"check the name"}},
+    VerdictCase{"a name the resolver did not answer for in time",
+                [](F& f) { f.otherNetworks = {network("slow.example", NetworkVerdict::State::Resolving, {}, {}, "slow.example")}; },
+                check::OtherNetwork, Verdict::Unknown, S{"slow.example: unresolved", "in time"}},
+    VerdictCase{"no route to a listed network",
+                [](F& f) { withAnsweringNetwork(f); f.otherNetworks[0].routeFrom.clear(); f.otherNetworks[0].answered.clear(); },
+                check::OtherNetwork, Verdict::Problem, S{"10.78.0.255: no route"}, S{"route"}},
+    VerdictCase{"no probe without the port, so nothing said of the answers",
+                [](F& f) { withAnsweringNetwork(f); f.udpPort = {PortFact::State::InUse, "", {}}; f.probe = {}; },
+                check::OtherNetwork, Verdict::Unknown, S{"10.78.0.255: not probed"}}
+), tolvex::test::NamedBy<&VerdictCase::description>());
+
 // clang-format on
+
+TEST(DoctorReport, GivesOneVerdictPerListedNetworkAfterTheChecks)
+{
+    DoctorFacts facts = healthy();
+    withAnsweringNetwork(facts);
+    facts.otherNetworks << network("10.79.0.255", NetworkVerdict::State::Accepted, "10.79.0.255");
+    const QList<Finding> findings = diagnose(facts);
+    ASSERT_EQ(findings.size(), 11);
+    EXPECT_EQ(findings[9].name, check::OtherNetwork);
+    EXPECT_TRUE(findings[9].detail.startsWith(QLatin1String("10.78.0.255: 3 users")));
+    EXPECT_EQ(findings[10].name, check::OtherNetwork);
+    EXPECT_TRUE(findings[10].detail.startsWith(QLatin1String("10.79.0.255: no answer")));
+    EXPECT_EQ(exitStatusOf(findings), 1);
+    const QByteArray report = formatReport(findings);
+    EXPECT_TRUE(report.contains("other network: 10.78.0.255: 3 users answered"))
+        << report.toStdString();
+}
 
 TEST(DoctorReport, ListsEveryCheckInOrder)
 {

@@ -154,9 +154,10 @@ TEST(SystemHostInfo, GivesTheInterfacesAtOnceAndTheResolversAnswerOnceItCame)
     SystemHostInfo host;
     // The name server holds its answer: whatever waited for it would wait for
     // the resolver's time-out, far beyond the test's own.
-    EXPECT_EQ(host.ipv4Addresses(), QStringList{QStringLiteral("10.77.1.1")});
+    const QStringList interfaces{QStringLiteral("10.77.1.1"), QStringLiteral("10.77.2.1")};
+    EXPECT_EQ(host.ipv4Addresses(), interfaces);
     ASSERT_TRUE(nameServer.waitForQuestion());
-    EXPECT_EQ(host.ipv4Addresses(), QStringList{QStringLiteral("10.77.1.1")});
+    EXPECT_EQ(host.ipv4Addresses(), interfaces);
 
     nameServer.answerWith("10.77.0.9");
     EXPECT_TRUE(waitUntil(
@@ -169,6 +170,11 @@ TEST(SystemHostInfo, FindsTheOwnAddressOnTheWayToAPeerWithoutSendingAnything)
         GTEST_SKIP() << "run by host_info_test.sh, which sets the scene";
     SystemHostInfo host;
     EXPECT_EQ(host.localAddressToward(QHostAddress(QStringLiteral("10.77.1.20"))), "10.77.1.1");
+    EXPECT_EQ(host.localAddressToward(QHostAddress(QStringLiteral("10.77.2.20"))), "10.77.2.1");
+    // An asker on another network, behind the router: the address of the
+    // interface the route leaves through, not the host's first one (this is
+    // what the web address reply tells such an asker).
+    EXPECT_EQ(host.localAddressToward(QHostAddress(QStringLiteral("10.88.5.5"))), "10.77.2.1");
     EXPECT_EQ(host.localAddressToward(QHostAddress(QStringLiteral("127.0.0.1"))), "127.0.0.1");
     // No way there: nothing to tell.
     EXPECT_EQ(host.localAddressToward(QHostAddress(QStringLiteral("192.0.2.1"))), QString());

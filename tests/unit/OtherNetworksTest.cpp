@@ -8,9 +8,9 @@
 
 #include "messaging/BaseNcq.h"
 #include "messaging/OtherNetworks.h"
-#include "settings/SettingsKeys.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
+#include "settings/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -649,4 +649,25 @@ TEST(SystemNameResolver, AnswersOnTheAskingThreadAndNeverOnceItIsGone)
     resolver.reset();
     QTest::qWait(200);
     EXPECT_FALSE(called);
+}
+
+TEST(OtherNetworksAnswers, ComeFromTheListedNetworkOrHostOnly)
+{
+    // Whom the doctor counts as answering from an entry.
+    const struct {
+        const char* entry;
+        const char* sender;
+        bool from;
+    } cases[] = {
+        {"10.78.0.255", "10.78.0.9", true},   {"10.78.0.255", "10.78.1.9", false},
+        {"10.78.255.255", "10.78.1.9", true}, {"10.78.255.255", "10.79.1.9", false},
+        {"10.78.0.9", "10.78.0.9", true},     {"10.78.0.9", "10.78.0.10", false},
+        {"10.78.0.255", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isFromEntry(QHostAddress(QString::fromLatin1(c.entry)),
+                              QHostAddress(QString::fromLatin1(c.sender))),
+                  c.from)
+            << c.entry << " " << c.sender;
+    }
 }

@@ -69,7 +69,7 @@ TEST(SettingsKeys, FormOneTableInTheDialogsOrder)
         {"BusyMsg", nullptr, Kind::Text, "User is busy"},
         {"stay_on_top", "stay_on_top", Kind::Boolean, "0"},
         {"port", "Port", Kind::Text, "80"},
-        {"OtherNetworks", nullptr, Kind::Text, ""},
+        {"OtherNetworks", "OtherNetworks", Kind::Text, ""},
     };
     ASSERT_EQ(AllKeys.size(), std::size(expected));
     for (std::size_t i = 0; i < AllKeys.size(); ++i) {
@@ -212,7 +212,7 @@ TEST_F(StoredSettingsFile, BadFilesGiveDefaultsForWhatCannotBeRead)
     EXPECT_EQ(StoredSettings::read(path(), Computer), d);
 }
 
-TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
+TEST_F(StoredSettingsFile, OkWritesItsKeysInOrder)
 {
     ASSERT_TRUE(writeFileBytes(path(), "[Common]\nBusyMsg=Out to lunch\n"));
     IniFile file(path());
@@ -225,14 +225,24 @@ TEST_F(StoredSettingsFile, OkWritesFourKeysInOrder)
     readBack.busyMessage = "Out to lunch";
     EXPECT_EQ(StoredSettings::read(path(), Computer), readBack);
 
-    // The other networks stay as a text editor wrote them: the dialog does
-    // not edit them yet, so its "Ok" must not empty them.
-    ASSERT_TRUE(writeFileBytes(path(), "[Common]\nOtherNetworks=10.1.2.255\n"));
+    // The other networks: written comma-separated in their line's place
+    // when the list changed; left as a text editor wrote them when it did
+    // not, and never added empty.
+    ASSERT_TRUE(writeFileBytes(path(), "[Common]\nOtherNetworks= 10.1.2.255 ,files.example\n"));
     StoredSettings withNetworks = values;
-    withNetworks.otherNetworks = {"10.9.9.255"};
+    withNetworks.otherNetworks = {"10.1.2.255", "files.example"};
     withNetworks.write(file);
-    EXPECT_EQ(fileBytes(path()), "[Common]\nOtherNetworks=10.1.2.255\nNickname=ann\nalign=0\n"
-                                 "stay_on_top=1\nPort=8080\n");
+    EXPECT_EQ(fileBytes(path()), "[Common]\nOtherNetworks= 10.1.2.255 ,files.example\n"
+                                 "Nickname=ann\nalign=0\nstay_on_top=1\nPort=8080\n");
+    withNetworks.otherNetworks = {"10.9.9.255", "files.example"};
+    withNetworks.write(file);
+    EXPECT_EQ(fileBytes(path()), "[Common]\nOtherNetworks= 10.9.9.255,files.example\n"
+                                 "Nickname=ann\nalign=0\nstay_on_top=1\nPort=8080\n");
+    EXPECT_EQ(StoredSettings::read(path(), Computer).otherNetworks, withNetworks.otherNetworks);
+    withNetworks.otherNetworks = {};
+    withNetworks.write(file);
+    EXPECT_EQ(fileBytes(path()), "[Common]\nOtherNetworks= \n"
+                                 "Nickname=ann\nalign=0\nstay_on_top=1\nPort=8080\n");
 
     // Without a busy text in the file, none is added.
     ASSERT_TRUE(QFile::remove(path()));
