@@ -4,6 +4,7 @@
 #include "BoardUserList.h"
 #include "Conversations.h"
 #include "DropNotices.h"
+#include "HistoryRecorder.h"
 #include "Limits.h"
 #include "PeerDirectory.h"
 #include "Responder.h"
@@ -35,6 +36,7 @@ Core::Core(Services services, Options& options, QObject* parent)
                                                                services.host, services.clock,
                                                                services.urlOpener, *m_errors});
     m_responder->setWebAddress([this] { return m_webShare->addressForAsker(); });
+    m_history = std::make_unique<HistoryRecorder>(*m_session, *m_conversations);
     connectRules();
 }
 
@@ -43,6 +45,7 @@ Core::~Core()
     // The web share and the conversations go before the component whose
     // events reach them; the component closes its listener, then its sender.
     m_webShare.reset();
+    m_history.reset();
     m_conversations.reset();
     delete ncq1;
     ncq1 = nullptr;
@@ -94,17 +97,23 @@ void Core::connectRules()
             });
     connect(ncq, &Tncq::OnAway, this,
             [this](const QString& Source, const QString& destination, const QString& Reason) {
-                if (m_responder->addressedExactly(destination))
+                if (m_responder->addressedExactly(destination)) {
+                    m_history->busyReply(Source, Reason);
                     Q_EMIT busyReplyReceived(Source, Reason);
+                }
             });
     connect(ncq, &Tncq::OnError, this,
             [this](const QString& Source, const QString& Destination, const QString& content) {
-                if (m_responder->addressedExactly(Destination))
+                if (m_responder->addressedExactly(Destination)) {
+                    m_history->error(Source, content);
                     Q_EMIT errorReceived(Source, content);
+                }
             });
     connect(ncq, &Tncq::OnPublic, this, [this](const QString& Source, const QString& PrivMessage) {
         // The writer's nickname as the lists show it.
-        Q_EMIT publicLineReceived(transcript::message(keptNickname(Source), PrivMessage));
+        const QString line = transcript::message(keptNickname(Source), PrivMessage);
+        m_history->boardLine(Source, line);
+        Q_EMIT publicLineReceived(line);
     });
     connect(ncq, &Tncq::OnAskWeb, this, [this](const QString& Source, const QString& Destination) {
         m_responder->answerWebRequest(Source, Destination);

@@ -6,7 +6,9 @@
 
 #include "core/Core.h"
 #include "core/DropNotices.h"
+#include "core/HistoryRecorder.h"
 #include "core/Limits.h"
+#include "history/HistoryPaths.h"
 #include "messaging/UdpTransport.h"
 #include "platform/SignalPipe.h"
 #include "platform/SystemClock.h"
@@ -70,6 +72,8 @@ int main(int argc, char** argv)
     platform.systemVersion = &systemVersion;
     platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
     platform.programFile = QApplication::applicationFilePath();
+    platform.historyFile = tolvex::history::defaultDatabasePath();
+    platform.historySettingsFile = tolvex::history::defaultSettingsPath();
 
     // The desktop around the program.
     tolvex::QtTopLevelWindows windows;
@@ -95,6 +99,16 @@ int main(int argc, char** argv)
                              std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
                              std::fflush(stderr);
                          });
+        // A history that cannot be kept says so once, the same way.
+        const auto tell = [](const QString& line) {
+            const QByteArray text = "tolvex: " + line.toUtf8() + '\n';
+            std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+            std::fflush(stderr);
+        };
+        QObject::connect(&tolvexApp.core().history(), &tolvex::HistoryRecorder::turnedOff,
+                         &application, tell);
+        QObject::connect(&tolvexApp.core().history(), &tolvex::HistoryRecorder::linesDropped,
+                         &application, tell);
         // Logging out or being stopped closes the program as "Exit" does, so
         // that the others see the user leave.
         tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});
