@@ -9,6 +9,7 @@
 #include "settings/SettingsKeys.h"
 #include "messaging/WireFormat.h"
 
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -28,7 +29,7 @@ struct CommandInfo {
     const char* name;
 };
 
-constexpr std::array<CommandInfo, 8> Commands{{
+constexpr std::array<CommandInfo, 9> Commands{{
     {Command::Help, "help"},
     {Command::Say, "say"},
     {Command::Msg, "msg"},
@@ -37,9 +38,26 @@ constexpr std::array<CommandInfo, 8> Commands{{
     {Command::Listen, "listen"},
     {Command::Online, "online"},
     {Command::Doctor, "doctor"},
+    {Command::History, "history"},
 }};
 
-enum class Option { Nick, Seconds, Json, Away, Busy, Share, Port, Index, Network };
+enum class Option {
+    Nick,
+    Seconds,
+    Json,
+    Away,
+    Busy,
+    Share,
+    Port,
+    Index,
+    Network,
+    With,
+    Board,
+    Search,
+    Since,
+    Limit,
+    History,
+};
 
 struct OptionInfo {
     Option option;
@@ -47,7 +65,7 @@ struct OptionInfo {
     bool takesValue;
 };
 
-constexpr std::array<OptionInfo, 9> Options{{
+constexpr std::array<OptionInfo, 15> Options{{
     {Option::Nick, "--nick", true},
     {Option::Seconds, "--seconds", true},
     {Option::Json, "--json", false},
@@ -57,6 +75,12 @@ constexpr std::array<OptionInfo, 9> Options{{
     {Option::Port, "--port", true},
     {Option::Index, "--index", false},
     {Option::Network, "--network", true},
+    {Option::With, "--with", true},
+    {Option::Board, "--board", false},
+    {Option::Search, "--search", true},
+    {Option::Since, "--since", true},
+    {Option::Limit, "--limit", true},
+    {Option::History, "--history", false},
 }};
 
 // Longest wait we accept, so that milliseconds stay well inside an int.
@@ -106,14 +130,23 @@ bool appliesTo(Option option, Command command)
 {
     switch (option) {
     case Option::Nick:
-        // doctor checks the nickname of the settings, the one peers see.
-        return command != Command::Doctor;
+        // doctor checks the nickname of the settings, the one peers see;
+        // history sends nothing.
+        return command != Command::Doctor && command != Command::History;
     case Option::Seconds:
         return command == Command::Who || command == Command::Listen ||
                command == Command::Online || command == Command::Doctor;
     case Option::Json:
         return command == Command::Listen || command == Command::Online ||
-               command == Command::Doctor;
+               command == Command::Doctor || command == Command::History;
+    case Option::With:
+    case Option::Board:
+    case Option::Search:
+    case Option::Since:
+    case Option::Limit:
+        return command == Command::History;
+    case Option::History:
+        return command == Command::Online;
     case Option::Away:
     case Option::Busy:
     case Option::Share:
@@ -138,6 +171,25 @@ std::optional<int> parseSeconds(const QByteArray& value)
     if (seconds > MaxSeconds)
         return std::nullopt;
     return qRound(seconds * 1000);
+}
+
+// A day, or a moment of it, in local time: "2026-12-17", "2026-12-17 09:30"
+// or "2026-12-17T09:30:15".
+QDateTime parseSince(const QByteArray& value)
+{
+    const QString text = QString::fromLatin1(value).trimmed();
+    // The ISO reading of a day would take the day of a moment as well.
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return day.startOfDay();
+    for (const QString& format :
+         {QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+          QStringLiteral("yyyy-MM-ddTHH:mm"), QStringLiteral("yyyy-MM-ddTHH:mm:ss")}) {
+        const QDateTime moment = QDateTime::fromString(text, format);
+        if (moment.isValid())
+            return moment;
+    }
+    return {};
 }
 
 // The own nickname follows the desktop program's rule, refusals worded alike.
@@ -347,8 +399,51 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
             invocation.networks += entries;
             break;
         }
+        case Option::With: {
+            const auto partner = decodeUtf8(option.value);
+            if (!partner)
+                return usage(QStringLiteral("--with is not valid UTF-8"));
+            if (partner->isEmpty())
+                return usage(QStringLiteral("--with needs a nickname"));
+            invocation.withPartner = *partner;
+            break;
+        }
+        case Option::Board:
+            invocation.board = true;
+            break;
+        case Option::Search: {
+            const auto searched = decodeUtf8(option.value);
+            if (!searched)
+                return usage(QStringLiteral("--search is not valid UTF-8"));
+            invocation.search = *searched;
+            break;
+        }
+        case Option::Since:
+            invocation.since = parseSince(option.value);
+            if (!invocation.since.isValid()) {
+                return usage(QStringLiteral("--since needs a date such as 2026-12-17 or "
+                                            "\"2026-12-17 09:30\", not %1")
+                                 .arg(shown(option.value)));
+            }
+            break;
+        case Option::Limit: {
+            bool number = false;
+            const int limit = QString::fromLatin1(option.value).toInt(&number);
+            if (!number || limit < 1 || limit > MostHistoryLines) {
+                return usage(QStringLiteral("--limit needs a number of lines from 1 to %1, not %2")
+                                 .arg(MostHistoryLines)
+                                 .arg(shown(option.value)));
+            }
+            invocation.limit = limit;
+            break;
+        }
+        case Option::History:
+            invocation.keepHistory = true;
+            break;
         }
     }
+    if (invocation.withPartner && invocation.board)
+        return usage(QStringLiteral("--with and --board cannot go together"));
     if (!invocation.shareFolder) {
         for (const GivenOption& option : given) {
             if (option.info->option == Option::Port || option.info->option == Option::Index) {
@@ -380,6 +475,7 @@ std::variant<Invocation, UsageError> parseArguments(const QList<QByteArray>& arg
     case Command::Listen:
     case Command::Online:
     case Command::Doctor:
+    case Command::History:
         if (!words.isEmpty()) {
             return usage(QStringLiteral("%1 takes no arguments, but got %2")
                              .arg(name, shown(words.first())));
@@ -488,7 +584,7 @@ Only one program on this computer can listen on the port: a second one fails.
     if (topic == u"online") {
         return QStringLiteral(
             R"(Usage: tolvex-cli [--nick NAME] online [--away] [--busy TEXT] [--share DIR [--port N] [--index]]
-                                 [--seconds N] [--json]
+                                 [--history] [--seconds N] [--json]
 
 Stays online as NICK, like a desktop copy with nobody at the keyboard: joins on
 start, answers every "probe://" with its join (status 1 when away), and sends
@@ -514,6 +610,9 @@ Options:
   --port N      the web share's port, from 1 to 65535 (default: 80, as in the
                 desktop program; ports below 1024 need root)
   --index       write DIR/index.html before serving
+  --history     keep every line it receives in the user's history (as the
+                desktop program does; see 'tolvex-cli history --help'). While
+                a desktop copy keeps the history, this one says so and keeps none.
   --seconds N   go offline after N seconds (default: run until stopped)
   --json        print JSON lines
   --network ENTRY
@@ -522,6 +621,35 @@ Options:
 Needs UDP port 16667, so it cannot run beside a desktop copy on this computer.
 Exit status 1 when the web share cannot listen or the index page cannot be
 written; nothing has been sent then.
+)");
+    }
+    if (topic == u"history") {
+        return QStringLiteral(R"(Usage: tolvex-cli history [--with NICK | --board] [--search TEXT] [--since DATE]
+                         [--limit N] [--json]
+
+Prints lines of the user's history, newest first: what the desktop program's
+conversation windows and public board showed, and what 'online --history'
+received. It only reads, so it works while the desktop program runs. One line
+each, tab-separated, the text escaped like fields of 'listen':
+  2026-12-17 09:30:15<tab>bob<tab>in<tab><bob> see you at five
+The conversation is the partner's nickname, or (board) for the public board;
+the kind is one of in, out, msg ("/msg" echo), nick (change of nickname),
+busy (busy reply) and error.
+
+Options:
+  --with NICK   only the conversation with NICK (letter case does not matter)
+  --board       only the public board
+  --search TEXT only lines that hold every word of TEXT (letter case and
+                accents aside); "word*" finds every word that begins so
+  --since DATE  only lines from DATE on, local time: 2026-12-17,
+                "2026-12-17 09:30" or 2026-12-17T09:30:15
+  --limit N     at most N lines, the newest (default 100)
+  --json        one JSON object per line instead:
+                {"board":false,"id":7,"kind":"in","own_nick":"me","partner":"bob",
+                 "text":"<bob> see you at five","time":"2026-12-17T09:30:15.250+01:00"}
+
+The history is ~/.local/share/tolvex/history.sqlite (below $XDG_DATA_HOME when
+it is set). Exit status 1 when there is none or it cannot be read.
 )");
     }
     if (topic == u"doctor") {
@@ -569,6 +697,7 @@ Commands:
   listen             print every datagram received
   online             stay online (and answer like a desktop copy) until stopped
   doctor             check why peers might not see each other
+  history            print or search the history of conversations
   help [COMMAND]     show help
 
 Options:
@@ -579,9 +708,9 @@ Options:
   -h, --help         show help; 'tolvex-cli COMMAND --help' for a command
   --version          show the version
 
-say, msg and raw only send, so they work beside a running desktop copy; who,
-listen, online and doctor need the port that a desktop copy on this computer
-holds.
+say, msg and raw only send and history only reads, so they work beside a
+running desktop copy; who, listen, online and doctor need the port that a
+desktop copy on this computer holds.
 
 Other networks: a broadcast stops at the router. Every datagram is also sent
 to each network that the desktop program's settings file (key OtherNetworks in

@@ -5,6 +5,7 @@
 // getting it wrong can be tested without running anything.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1; ///< something failed while running
 inline constexpr int ExitUsage = 2;   ///< the command line is wrong
 
-enum class Command { Help, Say, Msg, Raw, Who, Listen, Online, Doctor, Version };
+enum class Command { Help, Say, Msg, Raw, Who, Listen, Online, Doctor, History, Version };
 
 /// The busy text an away presence answers with unless told otherwise.
 inline const QString DefaultBusyText = QStringLiteral("User is busy");
@@ -31,6 +32,10 @@ inline constexpr int DefaultWhoMilliseconds = 2000;
 
 /// How long doctor waits for answers to its probe unless told otherwise.
 inline constexpr int DefaultDoctorMilliseconds = 2000;
+
+/// The lines `history` prints unless told otherwise, and the most it prints.
+inline constexpr int DefaultHistoryLimit = 100;
+inline constexpr int MostHistoryLines = 1000000;
 
 /// What the user asked for.
 struct Invocation {
@@ -59,6 +64,18 @@ struct Invocation {
     /// datagram also goes to, besides those of the settings file. Not
     /// checked here: the entries are judged with the host's networks.
     QStringList networks;
+    /// history --with: only the conversation with this partner.
+    std::optional<QString> withPartner;
+    /// history --board: only the public board.
+    bool board = false;
+    /// history --search: the words every line holds ("word*": a beginning).
+    QString search;
+    /// history --since: only lines from then on (local time); invalid: all.
+    QDateTime since;
+    /// history --limit: at most this many lines, the newest.
+    int limit = DefaultHistoryLimit;
+    /// online --history: keep what the presence receives in the history.
+    bool keepHistory = false;
 
     friend bool operator==(const Invocation&, const Invocation&) = default;
 };

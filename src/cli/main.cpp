@@ -7,16 +7,20 @@
 #include "CliFormat.h"
 #include "ConsoleDialogs.h"
 #include "DoctorProbes.h"
+#include "HistoryCommand.h"
 #include "Presence.h"
 #include "platform/SignalPipe.h"
 
 #include "common/TextCodec.h"
 #include "core/Core.h"
 #include "core/DropNotices.h"
+#include "core/HistoryRecorder.h"
 #include "core/Limits.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
 #include "core/WebShare.h"
+#include "history/HistoryPaths.h"
+#include "history/HistorySettings.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/OtherNetworks.h"
 #include "messaging/UdpTransport.h"
@@ -387,6 +391,17 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
     // What the core had to leave out of what the network sent.
     QObject::connect(&core->dropNotices(), &DropNotices::noticed, qApp,
                      [](const QString& line) { complain(line); });
+    // Asked for, the history keeps what this presence receives, for as long
+    // as the user's own settings keep lines; a desktop copy that keeps it
+    // already wins, and this one says so.
+    if (invocation.keepHistory) {
+        QObject::connect(&core->history(), &HistoryRecorder::turnedOff, qApp,
+                         [](const QString& line) { complain(line); });
+        QObject::connect(&core->history(), &HistoryRecorder::linesDropped, qApp,
+                         [](const QString& line) { complain(line); });
+        const history::HistorySettings settings(history::defaultSettingsPath());
+        core->history().open(history::defaultDatabasePath(), settings.retention());
+    }
     Presence presence(*core);
     // The core's own list, as the desktop program has it: its refusals told
     // here, its names given their first answer before anyone hears of this
@@ -467,6 +482,12 @@ int main(int argc, char** argv)
         return who(invocation, signalPipe);
     case Command::Online:
         return online(invocation, signalPipe);
+    case Command::History: {
+        const HistoryRun run = runHistory(invocation, history::defaultDatabasePath());
+        if (!run.error.isEmpty())
+            complain(run.error);
+        return writeOut(run.output) == Written::Failed ? ExitFailure : run.status;
+    }
     case Command::Doctor: {
         const DoctorRun run = runDoctor(invocation, QStringLiteral(TOLVEX_SETTINGS_FILE));
         return writeOut(run.output) == Written::Failed ? ExitFailure : run.status;

@@ -62,6 +62,7 @@ void Conversations::route(const QString& source, const QString& content)
     const QString line = transcript::message(partner, content);
     if (Conversation* conversation = conversationFor(partner)) {
         append(*conversation, line);
+        Q_EMIT messageArrived(conversation->number, line);
         if (shown(*conversation))
             return;
         m_peers.markUnread(partner);
@@ -76,7 +77,9 @@ void Conversations::route(const QString& source, const QString& content)
     }
     // A new partner: the conversation waits unseen; the unread mark and the
     // query list tell the user it is there.
-    append(start(partner), line);
+    Conversation& started = start(partner);
+    append(started, line);
+    Q_EMIT messageArrived(started.number, line);
     m_queries->add(partner);
     m_peers.markUnread(partner);
     notifyUnseen(partner, content);
@@ -116,11 +119,14 @@ void Conversations::renameKept(const QString& oldNick, const QString& newNick)
     const QString newKey = addresseeKey(newNick);
     if (const auto found = m_byPartner.constFind(oldKey); found != m_byPartner.cend()) {
         const QList<Conversation*> renamed = *found;
+        const QString line = transcript::handleChanged(oldNick, newNick);
         for (Conversation* conversation : renamed) {
-            append(*conversation, transcript::handleChanged(oldNick, newNick));
+            append(*conversation, line);
             conversation->partner = newNick;
             Q_EMIT partnerRenamed(conversation->number, newNick);
         }
+        // Conversations with one partner are one in the history.
+        Q_EMIT handleChangeWritten(renamed.first()->number, line);
         if (newKey != oldKey) {
             // The renamed conversations join the new partner's in order of
             // their start.

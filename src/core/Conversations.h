@@ -107,6 +107,12 @@ Q_SIGNALS:
     void wanted(int number);
     /// The conversation's partner has a new nickname.
     void partnerRenamed(int number, const QString& partner);
+    /// A partner's line went into conversation `number`, shown or not.
+    void messageArrived(int number, const QString& line);
+    /// The line that tells of the partner's new nickname went into
+    /// conversation `number` (the first of the partner's, when there are
+    /// several), whose partner has the new one already.
+    void handleChangeWritten(int number, const QString& line);
     /// Older lines of conversations nobody has shown went, to keep within
     /// their bound together.
     void unseenLinesDropped(int count);

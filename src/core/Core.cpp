@@ -4,6 +4,7 @@
 #include "BoardUserList.h"
 #include "Conversations.h"
 #include "DropNotices.h"
+#include "HistoryRecorder.h"
 #include "Limits.h"
 #include "PeerDirectory.h"
 #include "Responder.h"
@@ -44,6 +45,7 @@ Core::Core(Services services, Options& options, QObject* parent)
     m_otherNetworks->setEntries(m_options.otherNetworks());
     connect(&m_options, &Options::otherNetworksChanged, m_otherNetworks.get(),
             &OtherNetworks::setEntries);
+    m_history = std::make_unique<HistoryRecorder>(*m_session, *m_conversations);
     connectRules();
 }
 
@@ -52,6 +54,7 @@ Core::~Core()
     // The web share and the conversations go before the component whose
     // events reach them; the component closes its listener, then its sender.
     m_webShare.reset();
+    m_history.reset();
     m_conversations.reset();
     delete ncq1;
     ncq1 = nullptr;
@@ -103,17 +106,23 @@ void Core::connectRules()
             });
     connect(ncq, &Tncq::OnAway, this,
             [this](const QString& Source, const QString& destination, const QString& Reason) {
-                if (m_responder->addressedExactly(destination))
+                if (m_responder->addressedExactly(destination)) {
+                    m_history->busyReply(Source, Reason);
                     Q_EMIT busyReplyReceived(Source, Reason);
+                }
             });
     connect(ncq, &Tncq::OnError, this,
             [this](const QString& Source, const QString& Destination, const QString& content) {
-                if (m_responder->addressedExactly(Destination))
+                if (m_responder->addressedExactly(Destination)) {
+                    m_history->error(Source, content);
                     Q_EMIT errorReceived(Source, content);
+                }
             });
     connect(ncq, &Tncq::OnPublic, this, [this](const QString& Source, const QString& PrivMessage) {
         // The writer's nickname as the lists show it.
-        Q_EMIT publicLineReceived(transcript::message(keptNickname(Source), PrivMessage));
+        const QString line = transcript::message(keptNickname(Source), PrivMessage);
+        m_history->boardLine(Source, line);
+        Q_EMIT publicLineReceived(line);
     });
     connect(ncq, &Tncq::OnAskWeb, this, [this](const QString& Source, const QString& Destination) {
         m_responder->answerWebRequest(Source, Destination);

@@ -14,6 +14,7 @@ class Conversations;
 class DatagramTransport;
 class DropNotices;
 class ErrorSeam;
+class HistoryRecorder;
 class HostInfo;
 class MessageBoxes;
 class Notifier;
@@ -84,6 +85,9 @@ public:
     /// What the copy cut or dropped of what the network sent, in lines for
     /// the user; each program shows them where it reports things.
     DropNotices& dropNotices() const { return *m_dropNotices; }
+    /// The user's history of what the transcripts receive; keeps nothing
+    /// until it is opened.
+    HistoryRecorder& history() const { return *m_history; }
 
     /// Where handlers that the event loop runs meet the errors they do not
     /// handle: the application's error box.
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<Conversations> m_conversations;
     std::unique_ptr<WebShare> m_webShare;
     std::unique_ptr<OtherNetworks> m_otherNetworks;
+    std::unique_ptr<HistoryRecorder> m_history;
 };
 
 } // namespace tolvex

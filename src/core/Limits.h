@@ -66,6 +66,17 @@ inline constexpr int PeerBoxes = 10;
 /// The characters of a peer's text that such a box shows.
 inline constexpr qsizetype PeerBoxTextLength = 1000;
 
+// --- the history -----------------------------------------------------------
+
+/// The characters of one line that the history keeps; a longer line is kept
+/// cut, with a note of how much went (see cutText). A datagram carries less.
+inline constexpr qsizetype HistoryLineLength = 64 * 1024;
+/// Lines handed to the history that wait for its thread to write them, in
+/// count and in bytes; past either, new lines are not kept, and one notice
+/// says how many once the history has caught up.
+inline constexpr int HistoryLinesWaiting = 50000;
+inline constexpr qint64 HistoryBytesWaiting = 32 * 1024 * 1024;
+
 // --- tolvex-cli ------------------------------------------------------------
 
 /// The printed lines of received datagrams that wait to be written at once;

@@ -69,7 +69,8 @@ TFrmChat::TFrmChat(FormHost& app, QWidget* owner)
         m_app, *txtsend, *txtinc, *this, "FloodTimer", FloodHaltMs,
         LineOutcomes::Window{
             [this](const QString& line) { m_app.core().ncq1->SendPrivMsg(PeerNick, line); },
-            [this] { txtinc->clear(); }, [this] { fontExecute(); }});
+            [this] { txtinc->clear(); }, [this] { fontExecute(); },
+            [this] { return history::Conversation::with(PeerNick); }});
     FloodTimer = m_inputLine->floodTimer();
     connect(FloodTimer, &QTimer::timeout, this, m_app.guard([this] { FloodTimerTimer(); }));
 

@@ -105,7 +105,8 @@ TFrmPublic::TFrmPublic(FormHost& app)
     m_inputLine = std::make_unique<InputLine<PublicLineRules>>(
         m_app, *txtsend, *txtpublic, *this, "FloodTime", FloodHaltMs,
         LineOutcomes::Window{
-            [this](const QString& line) { m_app.core().ncq1->SendPublic(line); }, {}, {}});
+            [this](const QString& line) { m_app.core().ncq1->SendPublic(line); }, {}, {},
+            [] { return history::Conversation::board(); }});
     FloodTime = m_inputLine->floodTimer();
     connect(FloodTime, &QTimer::timeout, this, m_app.guard([this] { FloodTimeTimer(); }));
 

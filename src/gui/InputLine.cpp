@@ -4,6 +4,7 @@
 #include "FormHost.h"
 #include "TranscriptView.h"
 #include "core/Core.h"
+#include "core/HistoryRecorder.h"
 #include "core/Session.h"
 #include "messaging/BaseNcq.h"
 
@@ -43,6 +44,7 @@ void LineOutcomes::carryOut(const LineOutcome& outcome)
     case Action::SendMsgCommand:
         m_app.core().ncq1->SendRaw(outcome.rawText);
         m_transcript.appendLines(outcome.transcript);
+        record(outcome);
         break;
     case Action::FloodStop:
         m_input.setEnabled(false);
@@ -60,11 +62,18 @@ void LineOutcomes::carryOut(const LineOutcome& outcome)
         // A private line shows before it goes out; a public one has no echo
         // here, it comes back with everybody else's copy.
         m_transcript.appendLines(outcome.transcript);
+        record(outcome);
         if (m_handlers.send)
             m_handlers.send(outcome.line);
         break;
     }
     m_input.clear();
+}
+
+void LineOutcomes::record(const LineOutcome& outcome)
+{
+    if (m_handlers.conversation)
+        m_app.core().history().entered(outcome, m_handlers.conversation());
 }
 
 void LineOutcomes::haltEnded()

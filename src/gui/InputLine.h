@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/LineRules.h"
+#include "history/HistoryLine.h"
 
 #include <QObject>
 
@@ -29,6 +30,8 @@ public:
         std::function<void(const QString& line)> send;
         std::function<void()> clearTranscript;
         std::function<void()> chooseFont;
+        /// The conversation the transcript shows, for the history.
+        std::function<history::Conversation()> conversation;
     };
 
     /// The flood timer is made here, a child of `window`, named and one-shot;
@@ -47,6 +50,9 @@ public:
     void haltEnded();
 
 private:
+    /// Hands what the outcome wrote into the transcript to the history.
+    void record(const LineOutcome& outcome);
+
     FormHost& m_app;
     QLineEdit& m_input;
     TranscriptView& m_transcript;

@@ -11,10 +11,12 @@
 #include "TrayIcon.h"
 #include "common/FilePaths.h"
 #include "core/Core.h"
+#include "core/HistoryRecorder.h"
 #include "core/Session.h"
 #include "lumtrans.h"
 #include "platform/DatagramTransport.h"
 #include "platform/desktop/Dialogs.h"
+#include "history/HistorySettings.h"
 #include "settings/Options.h"
 #include "settings/SettingsKeys.h"
 
@@ -43,6 +45,13 @@ TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
                                                    *platform.host, *platform.clock,
                                                    platform.notifier, platform.urlOpener},
                                     *m_options);
+    // The history of what the transcripts receive, as the user's own
+    // settings say.
+    if (!platform.historyFile.isEmpty()) {
+        m_historySettings =
+            std::make_unique<history::HistorySettings>(platform.historySettingsFile);
+        m_core->history().follow(*m_historySettings, platform.historyFile);
+    }
 
     // The desktop's services that every window uses.
     m_trayIcon = std::make_unique<TTrayIcon>(
@@ -84,6 +93,7 @@ TolvexApp::~TolvexApp()
     m_lumtrans.reset();
     m_trayIcon.reset();
     m_core.reset();
+    m_historySettings.reset();
 }
 
 Session& TolvexApp::session() const

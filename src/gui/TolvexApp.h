@@ -14,6 +14,10 @@ class QWidget;
 
 namespace tolvex {
 
+namespace history {
+class HistorySettings;
+}
+
 class Core;
 class Options;
 class PeerListView;
@@ -94,6 +98,8 @@ private:
     Platform m_platform;
     std::unique_ptr<Options> m_options;
     std::unique_ptr<Core> m_core;
+    /// The user's own history settings; none when the copy keeps no history.
+    std::unique_ptr<history::HistorySettings> m_historySettings;
     std::unique_ptr<TTrayIcon> m_trayIcon;
     std::unique_ptr<Tlumtrans> m_lumtrans;
     // In the order of creation; destroyed in the reverse order.

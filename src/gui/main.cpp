@@ -6,7 +6,9 @@
 
 #include "core/Core.h"
 #include "core/DropNotices.h"
+#include "core/HistoryRecorder.h"
 #include "core/Limits.h"
+#include "history/HistoryPaths.h"
 #include "messaging/OtherNetworks.h"
 #include "messaging/UdpTransport.h"
 #include "platform/SignalPipe.h"
@@ -71,6 +73,8 @@ int main(int argc, char** argv)
     platform.systemVersion = &systemVersion;
     platform.settingsFile = QStringLiteral(TOLVEX_SETTINGS_FILE);
     platform.programFile = QApplication::applicationFilePath();
+    platform.historyFile = tolvex::history::defaultDatabasePath();
+    platform.historySettingsFile = tolvex::history::defaultSettingsPath();
 
     // The desktop around the program.
     tolvex::QtTopLevelWindows windows;
@@ -108,6 +112,11 @@ int main(int argc, char** argv)
         }
         QObject::connect(&otherNetworks, &tolvex::OtherNetworks::reported, &application,
                          sayOnStderr);
+        // A history that cannot be kept says so once, the same way.
+        QObject::connect(&tolvexApp.core().history(), &tolvex::HistoryRecorder::turnedOff,
+                         &application, sayOnStderr);
+        QObject::connect(&tolvexApp.core().history(), &tolvex::HistoryRecorder::linesDropped,
+                         &application, sayOnStderr);
         // Logging out or being stopped closes the program as "Exit" does, so
         // that the others see the user leave.
         tolvex::SignalPipe stopSignals({SIGINT, SIGTERM, SIGHUP});

@@ -66,6 +66,14 @@ QString offMessageFor(Fault fault, const QString& path, const QString& sqliteTex
     return QStringLiteral("History is off: %1.").arg(detail::describe(fault, path, sqliteText));
 }
 
+/// What a waiting line holds: its texts, two bytes per code unit, and the
+/// record around them.
+qint64 queuedBytes(const HistoryLine& line)
+{
+    return 2 * qint64(line.text.size() + line.ownNick.size() + line.conversation.partner().size()) +
+           qint64(sizeof(HistoryLine));
+}
+
 QString droppedMessage(qint64 count)
 {
     return QStringLiteral("History could not keep up: %1 lines were not kept.").arg(count);
@@ -127,8 +135,9 @@ private:
 
 class HistoryStore::Writer {
 public:
-    Writer(HistoryStore& owner, const QString& path, const Retention& retention)
-        : m_owner(owner), m_path(path), m_retention(retention)
+    Writer(HistoryStore& owner, const QString& path, const Retention& retention,
+           const QueueBounds& bounds)
+        : m_owner(owner), m_path(path), m_bounds(bounds), m_retention(retention)
     {
         m_queue.reserve(EarlyBatch);
         m_thread = std::thread([this] { run(); });
@@ -162,8 +171,10 @@ public:
         if (!line.time.isValid())
             line.time =
                 QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+        const qint64 bytes = queuedBytes(line);
         std::unique_lock lock(m_mutex);
-        if (m_queue.size() >= std::size_t(QueueCapacity)) {
+        if (m_queue.size() >= std::size_t(m_bounds.lines) ||
+            m_queueBytes + bytes > m_bounds.bytes) {
             ++m_droppedUnreported;
             return;
         }
@@ -171,6 +182,7 @@ public:
         if (first)
             m_oldestSince = Clock::now();
         m_queue.push_back(std::move(line));
+        m_queueBytes += bytes;
         const bool wake = first || m_queue.size() == EarlyBatch;
         lock.unlock();
         if (wake)
@@ -195,6 +207,7 @@ public:
             std::lock_guard lock(m_mutex);
             // What waits is older than the request: it goes unwritten.
             m_queue.clear();
+            m_queueBytes = 0;
             m_clearRequested = true;
         }
         m_wake.notify_one();
@@ -247,6 +260,7 @@ private:
                      Clock::now() - m_oldestSince >= std::chrono::milliseconds(CommitIntervalMs));
                 if (due || clear) {
                     batch.swap(m_queue);
+                    m_queueBytes = 0;
                     oldest = m_oldestSince;
                     m_flushRequested = false;
                 }
@@ -266,9 +280,12 @@ private:
             batch.clear();
             {
                 std::lock_guard lock(m_mutex);
-                if (state() == State::Off)
+                if (state() == State::Off) {
                     m_queue.clear();
-                if (m_droppedUnreported > 0 && m_queue.size() < std::size_t(QueueCapacity) / 2)
+                    m_queueBytes = 0;
+                }
+                if (m_droppedUnreported > 0 && m_queue.size() < std::size_t(m_bounds.lines) / 2 &&
+                    m_queueBytes < m_bounds.bytes / 2)
                     reportDropped(std::exchange(m_droppedUnreported, 0));
                 m_trimming = state() == State::On && trimPending();
                 ++m_finishedPasses;
@@ -857,12 +874,15 @@ private:
 
     HistoryStore& m_owner;
     const QString m_path;
+    const QueueBounds m_bounds;
 
     // Shared with the callers, under m_mutex.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<HistoryLine> m_queue;
+    /// The bytes of the lines in m_queue (see queuedBytes).
+    qint64 m_queueBytes = 0;
     Clock::time_point m_oldestSince;
     quint64 m_startedPasses = 0;
     quint64 m_finishedPasses = 0;
@@ -900,9 +920,10 @@ private:
     std::thread m_thread;
 };
 
-HistoryStore::HistoryStore(const QString& databasePath, const Retention& retention, QObject* parent)
+HistoryStore::HistoryStore(const QString& databasePath, const Retention& retention,
+                           const QueueBounds& bounds, QObject* parent)
     : QObject(parent), m_path(databasePath),
-      m_writer(std::make_unique<Writer>(*this, databasePath, retention))
+      m_writer(std::make_unique<Writer>(*this, databasePath, retention, bounds))
 {
 }
 

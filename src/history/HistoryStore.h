@@ -16,6 +16,15 @@
 
 namespace tolvex::history {
 
+/// What may wait for the store's thread: whichever bound a new line would
+/// cross first drops it (see HistoryStore::linesDropped). Bytes count text as
+/// it is held, two per UTF-16 code unit, the own nickname and the partner's
+/// included.
+struct HistoryQueueBounds {
+    int lines = 50000;
+    qint64 bytes = 64LL * 1024 * 1024;
+};
+
 class HistoryStore : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +38,12 @@ public:
     /// crash loses at most the lines of this interval and of the transaction
     /// under way.
     static constexpr int CommitIntervalMs = 100;
-    /// Lines waiting at most; beyond, new lines are dropped and one notice
-    /// (linesDropped) tells how many once the store has caught up.
-    static constexpr int QueueCapacity = 50000;
+    /// Lines waiting at most unless told otherwise; beyond, new lines are
+    /// dropped and one notice (linesDropped) tells how many once the store
+    /// has caught up.
+    static constexpr int QueueCapacity = HistoryQueueBounds{}.lines;
+
+    using QueueBounds = HistoryQueueBounds;
 
     struct Statistics {
         qint64 committedLines = 0;
@@ -49,7 +61,7 @@ public:
     /// The retention holds from the start: what lies beyond it goes as soon
     /// as the database is open (so give the user's own, not the default).
     explicit HistoryStore(const QString& databasePath, const Retention& retention = {},
-                          QObject* parent = nullptr);
+                          const QueueBounds& bounds = {}, QObject* parent = nullptr);
     /// Commits every line handed over, then closes the database.
     ~HistoryStore() override;
 

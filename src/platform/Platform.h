@@ -36,6 +36,10 @@ struct Platform {
     SystemVersion* systemVersion = nullptr;
     /// The machine-wide settings file.
     QString settingsFile;
+    /// The user's history and the user's own settings for it; none keeps
+    /// no history (tests that do not ask for one).
+    QString historyFile;
+    QString historySettingsFile;
     /// The program's own executable: its folder is the default share folder and
     /// it carries the version record.
     QString programFile;

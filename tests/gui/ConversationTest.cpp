@@ -11,6 +11,9 @@
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"
 #include "gui/TranscriptView.h"
+#include "core/HistoryRecorder.h"
+#include "history/HistoryReader.h"
+#include "history/HistoryStore.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 
@@ -672,4 +675,90 @@ TEST(ConversationWindow, EachNewOneOpensAStepFromTheLastAndStaysOnTheScreen)
     doubleClickEntry(ann.main().LstChats, first->PeerNick);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->pos(), firstPlace);
+}
+
+namespace {
+
+/// ann keeps a history in a folder of the test's own; bob keeps none.
+class KeptConversation : public ::testing::Test {
+protected:
+    void SetUp() override { settle(hub); }
+
+    QList<history::HistoryLine> keptLines()
+    {
+        history::HistoryStore* store = ann.app().core().history().store();
+        EXPECT_NE(store, nullptr);
+        if (!store)
+            return {};
+        EXPECT_TRUE(store->flush()) << qPrintable(store->offMessage());
+        history::HistoryReader reader(historyFile());
+        QList<history::HistoryLine> lines =
+            reader.search(history::HistoryQuery{QString(), {}, {}, {}, 1000});
+        std::reverse(lines.begin(), lines.end());
+        return lines;
+    }
+    QString historyFile() const { return folder.filePath(QStringLiteral("history.sqlite")); }
+
+    QTemporaryDir folder;
+    LoopbackHub hub;
+    TestUser ann{hub,
+                 QStringLiteral("ann"),
+                 {},
+                 {},
+                 {},
+                 TestUser::Setup{[this](Platform& platform) {
+                                     platform.historyFile = historyFile();
+                                     platform.historySettingsFile =
+                                         folder.filePath(QStringLiteral("history.conf"));
+                                 },
+                                 {}}};
+    TestUser bob{hub, QStringLiteral("bob")};
+};
+
+} // namespace
+
+TEST_F(KeptConversation, EveryLineTheWindowsShowIsKeptWithItsKind)
+{
+    using history::Conversation;
+    using history::LineKind;
+    doubleClickEntry(ann.main().LstNetwork, QStringLiteral("bob"));
+    TFrmChat* window = ann.main().ChatWindows().first();
+    TestUser::typeLine(window->txtsend, QStringLiteral("hello bob"));
+    TestUser::typeLine(window->txtsend, QStringLiteral("/msg eve psst"));
+    settle(hub);
+    bob.app().core().ncq1->SendPrivMsg(QStringLiteral("ann"), QStringLiteral("hi ann"));
+    settle(hub);
+    auto* board = ann.find<TFrmPublic>(QStringLiteral("FrmPublic"));
+    ASSERT_NE(board, nullptr);
+    TestUser::typeLine(board->txtsend, QStringLiteral("morning all"));
+    settle(hub);
+    bob.app().core().ncq1->SendPublic(QStringLiteral("morning ann"));
+    settle(hub);
+
+    struct Kept {
+        Conversation conversation;
+        LineKind kind;
+        QString text;
+    };
+    const Conversation bobs = Conversation::with(QStringLiteral("bob"));
+    const QList<Kept> expected = {
+        {bobs, LineKind::MessageOut, QStringLiteral("<ann> hello bob")},
+        {bobs, LineKind::MsgEcho, QStringLiteral("*eve* -> psst")},
+        {bobs, LineKind::MessageIn, QStringLiteral("<bob> hi ann")},
+        {Conversation::board(), LineKind::MessageOut, QStringLiteral("<ann> morning all")},
+        {Conversation::board(), LineKind::MessageIn, QStringLiteral("<bob> morning ann")},
+    };
+    // What the transcripts show is what is kept.
+    EXPECT_EQ(transcript(window),
+              (QStringList{"<ann> hello bob", "*eve* -> psst", "<bob> hi ann"}));
+    const QList<history::HistoryLine> lines = keptLines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(expected[i].text.toStdString());
+        EXPECT_EQ(lines[i].conversation, expected[i].conversation);
+        EXPECT_EQ(lines[i].kind, expected[i].kind);
+        EXPECT_EQ(lines[i].text, expected[i].text);
+        EXPECT_EQ(lines[i].ownNick, QStringLiteral("ann"));
+    }
+    EXPECT_EQ(bob.app().core().history().store(), nullptr) << "no history unless asked for";
 }

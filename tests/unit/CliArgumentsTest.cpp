@@ -18,7 +18,11 @@ void PrintTo(const Invocation& i, std::ostream* out)
          << " addressee=" << i.addressee.toStdString() << " text=" << i.text.toStdString()
          << " ms=" << (i.milliseconds ? std::to_string(*i.milliseconds) : "<none>")
          << " json=" << i.json << " away=" << i.away << " busy=" << i.busyText.toStdString()
-         << " networks=" << i.networks.join(u'|').toStdString() << "}";
+         << " networks=" << i.networks.join(u'|').toStdString()
+         << " with=" << (i.withPartner ? i.withPartner->toStdString() : "<none>")
+         << " board=" << i.board << " search=" << i.search.toStdString()
+         << " since=" << i.since.toString(Qt::ISODate).toStdString() << " limit=" << i.limit
+         << " history=" << i.keepHistory << "}";
 }
 
 } // namespace tolvex::cli
@@ -125,7 +129,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine, ::testing::Values(
     UsageCase{{"who", "--network"}, "tolvex-cli: option '--network' needs a value"},
     UsageCase{{"say", "--network", "", "hi"}, "tolvex-cli: --network needs the broadcast address of a network, the address of a host or a host name"},
     UsageCase{{"say", "--network= , ", "hi"}, "tolvex-cli: --network needs the broadcast address of a network, the address of a host or a host name"},
-    UsageCase{{"raw", "--network", "caf\xe9", "x"}, "tolvex-cli: --network is not valid UTF-8"}
+    UsageCase{{"raw", "--network", "caf\xe9", "x"}, "tolvex-cli: --network is not valid UTF-8"},
+    UsageCase{{"history", "bob"}, "tolvex-cli: history takes no arguments, but got 'bob'"},
+    UsageCase{{"history", "--with", "bob", "--board"}, "tolvex-cli: --with and --board cannot go together"},
+    UsageCase{{"history", "--with="}, "tolvex-cli: --with needs a nickname"},
+    UsageCase{{"history", "--board", "--with", "\xff"}, "tolvex-cli: --with is not valid UTF-8"},
+    UsageCase{{"history", "--search", "caf\xe9"}, "tolvex-cli: --search is not valid UTF-8"},
+    UsageCase{{"history", "--since", "yesterday"}, "tolvex-cli: --since needs a date such as 2026-12-17 or \"2026-12-17 09:30\", not 'yesterday'"},
+    UsageCase{{"history", "--since", "2026-02-30"}, "tolvex-cli: --since needs a date such as 2026-12-17 or \"2026-12-17 09:30\", not '2026-02-30'"},
+    UsageCase{{"history", "--limit", "0"}, "tolvex-cli: --limit needs a number of lines from 1 to 1000000, not '0'"},
+    UsageCase{{"history", "--limit", "ten"}, "tolvex-cli: --limit needs a number of lines from 1 to 1000000, not 'ten'"},
+    UsageCase{{"history", "--limit", "1000001"}, "tolvex-cli: --limit needs a number of lines from 1 to 1000000, not '1000001'"},
+    UsageCase{{"history", "--nick", "ann"}, "tolvex-cli: history does not take the option '--nick'"},
+    UsageCase{{"history", "--history"}, "tolvex-cli: history does not take the option '--history'"},
+    UsageCase{{"listen", "--history"}, "tolvex-cli: listen does not take the option '--history'"},
+    UsageCase{{"online", "--board"}, "tolvex-cli: online does not take the option '--board'"},
+    UsageCase{{"who", "--search", "x"}, "tolvex-cli: who does not take the option '--search'"}
 ), tolvex::test::NamedWith([](const UsageCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
@@ -204,7 +223,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RightCommandLine, ::testing::Values(
     ParseCase{{"msg", "bob", "--network", "10.1.2.7", "hi"}, make(Command::Msg, [](auto& i) { i.networks = {"10.1.2.7"}; i.addressee = "bob"; i.text = "hi"; })},
     ParseCase{{"raw", "--network", "10.1.2.255", "probe://"}, make(Command::Raw, [](auto& i) { i.networks = {"10.1.2.255"}; i.text = "probe://"; })},
     ParseCase{{"who", "--network", "bücher.example"}, make(Command::Who, [](auto& i) { i.networks = {"bücher.example"}; })},
-    ParseCase{{"online", "--network", "not an address", "--network", "10.1.2.255"}, make(Command::Online, [](auto& i) { i.networks = {"not an address", "10.1.2.255"}; })}
+    ParseCase{{"online", "--network", "not an address", "--network", "10.1.2.255"}, make(Command::Online, [](auto& i) { i.networks = {"not an address", "10.1.2.255"}; })},
+    ParseCase{{"online", "--history", "--away"}, make(Command::Online, [](auto& i) { i.keepHistory = true; i.away = true; })},
+    ParseCase{{"history"}, make(Command::History)},
+    ParseCase{{"history", "--with", "Zoë", "--search", "coffee mach*", "--limit", "5", "--json"}, make(Command::History, [](auto& i) { i.withPartner = "Zoë"; i.search = "coffee mach*"; i.limit = 5; i.json = true; })},
+    ParseCase{{"history", "--board", "--since", "2026-12-17"}, make(Command::History, [](auto& i) { i.board = true; i.since = QDateTime(QDate(2026, 12, 17), QTime(0, 0)); })},
+    ParseCase{{"history", "--since=2026-12-17 09:30"}, make(Command::History, [](auto& i) { i.since = QDateTime(QDate(2026, 12, 17), QTime(9, 30)); })},
+    ParseCase{{"history", "--since", "2026-12-17T09:30:15", "--limit=1000000"}, make(Command::History, [](auto& i) { i.since = QDateTime(QDate(2026, 12, 17), QTime(9, 30, 15)); i.limit = 1000000; })},
+    ParseCase{{"help", "history"}, make(Command::Help, [](auto& i) { i.helpTopic = "history"; })}
 ), tolvex::test::NamedWith([](const ParseCase& c) { return argumentsName(c.arguments); }));
 // clang-format on
 
@@ -235,7 +261,7 @@ TEST(Help, ExistsForEveryCommandAndTheOverviewNamesThemAll)
     const QString overview = helpText(QString());
     EXPECT_TRUE(overview.startsWith(u"Usage: tolvex-cli"));
     for (Command command : {Command::Say, Command::Msg, Command::Raw, Command::Who, Command::Listen,
-                            Command::Online, Command::Doctor}) {
+                            Command::Online, Command::Doctor, Command::History}) {
         const QString name = commandName(command);
         EXPECT_TRUE(overview.contains(QStringLiteral("  ") + name + u' ')) << name.toStdString();
         const QString text = helpText(name);

@@ -193,42 +193,64 @@ TEST_F(StoreWriter, CommitsWithoutBeingAsked)
 
 TEST_F(StoreWriter, DropsAFloodBeyondItsQueueWithOneNotice)
 {
-    HistoryStore store(databasePath());
-    ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
-    QSignalSpy dropped(&store, &HistoryStore::linesDropped);
-    constexpr int Flood = HistoryStore::QueueCapacity + 20000;
-    {
-        // Another program's write lock holds the writer up, the way a slow
-        // disk would, while the flood comes.
-        RawDatabase other(databasePath());
-        ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE"))) << qPrintable(other.error());
-        for (int n = 0; n < Flood; ++n)
-            store.append(makeLine(Conversation::board(), QStringLiteral("flood %1").arg(n)));
-        other.exec(QStringLiteral("ROLLBACK"));
-    }
-    ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
-    QCoreApplication::processEvents();
-    const HistoryStore::Statistics statistics = store.statistics();
-    // Beyond the queue's room, minus what the writer had taken when it was
-    // held up; with what it had taken, when the lock held out longer than it
-    // waits.
-    EXPECT_GE(statistics.droppedLines, 1);
-    EXPECT_EQ(statistics.committedLines + statistics.droppedLines, Flood);
-    ASSERT_EQ(dropped.size(), 1);
-    EXPECT_EQ(dropped.first().at(0).toLongLong(), statistics.droppedLines);
-    EXPECT_TRUE(dropped.first().at(1).toString().contains(QString::number(statistics.droppedLines) +
-                                                          QStringLiteral(" lines were not kept")));
+    // Whichever bound the flood reaches first: many short lines, or a few
+    // long ones that fill the bytes long before the lines.
+    struct FloodCase {
+        const char* what;
+        HistoryStore::QueueBounds bounds;
+        int flood;
+        qsizetype padding;
+    };
+    const FloodCase cases[] = {
+        {"many short lines", {}, HistoryStore::QueueCapacity + 20000, 0},
+        {"a few long lines", {HistoryStore::QueueCapacity, 2 * 1024 * 1024}, 400, 20000},
+    };
+    for (const FloodCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder() + QStringLiteral("/%1.sqlite").arg(c.flood);
+        HistoryStore store(path, Retention{}, c.bounds);
+        ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+        QSignalSpy dropped(&store, &HistoryStore::linesDropped);
+        const QString padding(c.padding, u'x');
+        {
+            // Another program's write lock holds the writer up, the way a
+            // slow disk would, while the flood comes.
+            RawDatabase other(path);
+            ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE"))) << qPrintable(other.error());
+            for (int n = 0; n < c.flood; ++n)
+                store.append(makeLine(Conversation::board(),
+                                      QStringLiteral("flood %1 ").arg(n) + padding));
+            other.exec(QStringLiteral("ROLLBACK"));
+        }
+        ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+        QCoreApplication::processEvents();
+        const HistoryStore::Statistics statistics = store.statistics();
+        // Beyond the queue's room, minus what the writer had taken when it
+        // was held up; with what it had taken, when the lock held out longer
+        // than it waits.
+        EXPECT_GE(statistics.droppedLines, 1);
+        if (c.padding > 0) {
+            // 40 KB each: some fifty fit in 2 MB, twice over at most.
+            EXPECT_GE(statistics.droppedLines, c.flood - 2 * (c.bounds.bytes / (2 * c.padding)));
+        }
+        EXPECT_EQ(statistics.committedLines + statistics.droppedLines, c.flood);
+        ASSERT_EQ(dropped.size(), 1);
+        EXPECT_EQ(dropped.first().at(0).toLongLong(), statistics.droppedLines);
+        EXPECT_TRUE(dropped.first().at(1).toString().contains(
+            QString::number(statistics.droppedLines) + QStringLiteral(" lines were not kept")));
 
-    // What was kept is in order, and the store goes on as before.
-    HistoryReader reader(databasePath());
-    QList<HistoryLine> stored = reader.search(HistoryQuery{QString(), {}, {}, {}, 100000});
-    EXPECT_EQ(stored.size(), statistics.committedLines);
-    for (qsizetype i = 1; i < stored.size(); ++i) {
-        ASSERT_LT(stored[i].text.mid(6).toInt(), stored[i - 1].text.mid(6).toInt());
+        // What was kept is in order, and the store goes on as before.
+        HistoryReader reader(path);
+        QList<HistoryLine> stored = reader.search(HistoryQuery{QString(), {}, {}, {}, 100000});
+        EXPECT_EQ(stored.size(), statistics.committedLines);
+        for (qsizetype i = 1; i < stored.size(); ++i) {
+            ASSERT_LT(stored[i].text.section(u' ', 1, 1).toInt(),
+                      stored[i - 1].text.section(u' ', 1, 1).toInt());
+        }
+        store.append(makeLine(Conversation::board(), QStringLiteral("after the flood")));
+        ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+        EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("after"), {}, {}, {}, 5}).size(), 1);
     }
-    store.append(makeLine(Conversation::board(), QStringLiteral("after the flood")));
-    ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
-    EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("after"), {}, {}, {}, 5}).size(), 1);
 }
 
 TEST_F(StoreWriter, AddsToTheSameHistoryAfterARestart)
