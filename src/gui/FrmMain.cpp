@@ -301,10 +301,12 @@ void TFrmMain::buildStatusBar()
     StatComp->addWidget(m_panel1, 1);
 
     // As wide as it was laid out, or wider where the desktop's face needs it
-    // to show a typed nickname whole beside the count.
+    // to show a typed nickname whole beside the count: twelve of the widest
+    // letters, since an average width cuts "Wolfgang_Ama" short.
     const QMargins panelMargins = m_panel1->contentsMargins();
     const int nicknameWidth =
-        QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
+        QFontMetrics(m_panel1->font())
+            .horizontalAdvance(QString(TypedNicknameLength, QLatin1Char('W'))) +
         panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
     m_clientWidth = std::max(ClientWidth, m_panel0->minimumWidth() + StatusBarGap + OwnStateSize +
                                               nicknameWidth + StatusBarMargins);

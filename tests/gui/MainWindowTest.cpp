@@ -9,6 +9,7 @@
 #include "core/QueryList.h"
 #include "gui/ConversationRouter.h"
 #include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
 #include "gui/PeerListView.h"
@@ -22,6 +23,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -417,6 +420,79 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
         ann.main().LstNetworkCustomDrawItem(i, color, font);
         EXPECT_EQ(color, expected[i].color) << i;
         EXPECT_EQ(font.bold(), expected[i].bold) << i;
+    }
+}
+
+namespace {
+
+/// The item at the row as the list draws it in the room the list gives it,
+/// and as it would draw it with all the room it wants: the same picture
+/// unless the list cut the caption.
+struct ItemPictures {
+    QImage inItsRoom;
+    QImage withRoomToSpare;
+};
+
+ItemPictures itemPictures(PeerListView& list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    const QRect room = list.visualRect(index);
+    const auto draw = [&](int width) {
+        QImage image(room.width() * 3, room.height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.state &= ~QStyle::State_HasFocus;
+        option.font = list.font();
+        option.fontMetrics = list.fontMetrics();
+        option.decorationSize = list.iconSize();
+        option.rect = QRect(0, 0, width, room.height());
+        list.itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    return {draw(room.width()), draw(room.width() * 3)};
+}
+
+} // namespace
+
+TEST_F(Subnet, TheOwnNicknameIsShownWholeInThePeerListAndTheStatusBar)
+{
+    // Up to twelve characters, the most a user can type, wide letters too;
+    // alone and among others, in both styles of the list.
+    const char* nicknames[] = {"alpha", "charlie", "Wolfgang_Ama", "MMMMMMMMMMMM", "WWWWWWWWWWWW"};
+    for (const char* nickname : nicknames) {
+        for (const bool alone : {true, false}) {
+            for (const bool listStyle : {true, false}) {
+                SCOPED_TRACE(std::string(nickname) + (alone ? " alone" : " among others") +
+                             (listStyle ? ", list style" : ", small icons"));
+                LoopbackHub subnet;
+                TestUser user(subnet, QString::fromUtf8(nickname));
+                if (!alone) {
+                    for (const char* other : {"a", "bo", "zed"})
+                        subnet.inject(wire::toDatagram(QStringLiteral("join://") +
+                                                       QString::fromUtf8(other) +
+                                                       QStringLiteral(":0")));
+                }
+                settle(subnet);
+                user.app().FrmOptions().chklist->setChecked(!listStyle);
+                user.main().show();
+                settle(subnet);
+                PeerListView& list = *user.main().LstNetwork;
+                const PeerDirectory& peers = user.app().core().peers();
+                int ownRow = 0;
+                while (ownRow < peers.count() && peers.nickAt(ownRow) != nickname)
+                    ++ownRow;
+                ASSERT_LT(ownRow, peers.count());
+                const ItemPictures own = itemPictures(list, ownRow);
+                EXPECT_EQ(own.inItsRoom, own.withRoomToSpare) << "the own nickname is cut";
+
+                auto* panel = user.find<QLabel>(QStringLiteral("StatCompPanel1"));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_GE(panel->contentsRect().width(),
+                          QFontMetrics(panel->font()).horizontalAdvance(panel->text()));
+            }
+        }
     }
 }
 
