@@ -43,8 +43,12 @@ void bringForwardStep(const QPointer<QWidget>& box, int stepsLeft)
 
 QWidget* userWindow(QWidget* concerns)
 {
-    if (QWidget* active = QApplication::activeWindow(); shownWindow(active))
+    QWidget* active = QApplication::activeWindow();
+    if (shownWindow(active) && staysOnTop(active))
         return active;
+    // Window managers keep a box in the layer of the window that owns it: one
+    // owned by an ordinary window stays below every window that stays on top,
+    // however often it is raised.
     QWidget* onTop = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (shownWindow(window) && staysOnTop(window))
@@ -52,6 +56,8 @@ QWidget* userWindow(QWidget* concerns)
     }
     if (onTop)
         return onTop;
+    if (shownWindow(active))
+        return active;
     return concerns ? concerns->window() : nullptr;
 }
 

@@ -23,8 +23,9 @@ inline void keepModalWindowShown(QWidget& window, const QEvent& event)
 }
 
 /// The window the user is in, which a box or dialog opened now belongs with:
-/// the active window of the program; else the last shown window that stays
-/// on top (it covers the others); else the window the box concerns.
+/// the active window of the program when it stays on top; else a shown window
+/// that stays on top (they cover the others); else the active window; else
+/// the window the box concerns.
 QWidget* userWindow(QWidget* concerns);
 
 /// Before a box or dialog is shown: owned by (transient for) `owner`, so that
