@@ -17,6 +17,7 @@
 #include "messaging/WireFormat.h"
 
 #include <QAccessible>
+#include <QIcon>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -614,6 +615,27 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
 }
 
+namespace {
+
+/// The tray's picture for a state; no two states share one.
+QImage trayPicture(PeerState state)
+{
+    const char* names[] = {"offline", "online", "away"};
+    return QIcon(QStringLiteral(":/pictures/tray-%1.png").arg(QLatin1String(names[state])))
+        .pixmap(32)
+        .toImage();
+}
+
+} // namespace
+
+TEST(TrayPictures, EveryStateHasItsOwn)
+{
+    EXPECT_NE(trayPicture(StateOnline), trayPicture(StateAway));
+    EXPECT_NE(trayPicture(StateOnline), trayPicture(StateOffline));
+    EXPECT_NE(trayPicture(StateAway), trayPicture(StateOffline));
+    EXPECT_FALSE(trayPicture(StateOffline).isNull());
+}
+
 TEST_F(Subnet, TheOwnStateShowsAtAGlanceInTheStatusBarAndTheTrayMenu)
 {
     struct StateCase {
@@ -649,6 +671,14 @@ TEST_F(Subnet, TheOwnStateShowsAtAGlanceInTheStatusBarAndTheTrayMenu)
         EXPECT_TRUE(picture->isVisibleTo(&ann.main()));
         EXPECT_LT(picture->geometry().right(),
                   ann.main().findChild<QLabel*>(QStringLiteral("StatCompPanel1"))->x());
+
+        // The tray icon's picture is the state's, in the notification area
+        // at once; its hint stays the program's name.
+        const FakeTrayShell& tray = *ann.trayShell;
+        ASSERT_TRUE(tray.present);
+        EXPECT_EQ(tray.shown.icon.pixmap(32).toImage(), trayPicture(state.shown))
+            << "the tray icon does not show the own state";
+        EXPECT_EQ(tray.shown.tip, "Tolvex!");
 
         // The tray menu marks what the main window's menu marks.
         EXPECT_EQ(stuff.Online1->isChecked(), ann.main().CmdOnline->isChecked());
