@@ -105,6 +105,40 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
     }
 }
 
+TEST(DockingUnderAWindowManager, APanelThatAppearsLaterMovesTheDockedWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
+        << placeOf(main);
+    const int screenRight = main.screen()->geometry().right();
+
+    // A panel at the right edge, 60 wide, as a desktop's panel reserves it.
+    QWidget panel(nullptr, Qt::FramelessWindowHint);
+    panel.setGeometry(screenRight + 1 - 60, 0, 60, 200);
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return panel.windowHandle()->isExposed(); }));
+    QProcess::execute(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                       QStringLiteral("_NET_WM_STRUT"), QStringLiteral("32c"),
+                       QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT"),
+                       QStringLiteral("0, 60, 0, 0")});
+    EXPECT_TRUE(waitUntil(
+        [&] { return main.frameGeometry().right() == screenRight - 60 && dockedRight(main); },
+        10000))
+        << placeOf(main);
+
+    // And back to the edge once the panel goes.
+    panel.close();
+    EXPECT_TRUE(waitUntil(
+        [&] { return main.frameGeometry().right() == screenRight && dockedRight(main); }, 10000))
+        << placeOf(main);
+}
+
 TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
 {
     // What a title bar takes besides its caption: the window manager's icon
