@@ -158,8 +158,9 @@ QImage onlineDot()
     return image;
 }
 
-// The program's icon: three computers on one network, one of them speaking.
-QImage programIcon(int size)
+// The program's icon: three computers on one network, one of them speaking;
+// in the notification area, the speaking one in the colour of the own state.
+QImage programIcon(int size, const QColor& speaking = QColor(0, 230, 0))
 {
     QImage image = canvas(size);
     QPainter p(&image);
@@ -177,7 +178,7 @@ QImage programIcon(int size)
     p.setBrush(QColor(235, 240, 246));
     p.drawEllipse(nodes[0], 7, 7);
     p.drawEllipse(nodes[1], 7, 7);
-    p.setBrush(QColor(0, 230, 0));
+    p.setBrush(speaking);
     p.drawEllipse(nodes[2], 9, 9);
     return image;
 }
@@ -210,6 +211,20 @@ int main(int argc, char** argv)
     save(minimise(), folder, "menu-minimize");
     save(gear(), folder, "menu-options");
     save(programIcon(64), folder, "tolvex");
+    // The tray icon, one for each state of the user: the state pictures'
+    // colours, and a moon for away.
+    save(programIcon(64), folder, "tray-online");
+    save(programIcon(64, QColor(150, 150, 150)), folder, "tray-offline");
+    {
+        QImage away = programIcon(64, QColor(230, 160, 30));
+        QPainter p(&away);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The moon's middle (16, 14) on the speaking computer's (32, 20).
+        p.translate(32 - 16 * 1.6, 20 - 14 * 1.6);
+        p.scale(1.6, 1.6);
+        moon(p);
+        save(away, folder, "tray-away");
+    }
     // The other sizes of the desktop's icon theme; 64 is the one above.
     for (int size : {16, 22, 24, 32, 48, 128, 256})
         save(programIcon(size), folder,

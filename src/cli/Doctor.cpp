@@ -250,6 +250,33 @@ QString heldBy(const PortFact& port, const QString& what)
              what, processList(port.holders));
 }
 
+/// How the user ends what holds the port: each program its own way.
+QString wayOut(const QList<ProcessFact>& holders)
+{
+    const auto holds = [&](const char16_t* name) {
+        return std::any_of(holders.begin(), holders.end(),
+                           [name](const ProcessFact& process) { return process.name == name; });
+    };
+    const QString desktop = QStringLiteral("quit the desktop program (\"Exit\" in its menu)");
+    const QString cli = QStringLiteral("stop tolvex-cli (Ctrl+C where it runs, or kill %1)");
+    QStringList pids;
+    for (const ProcessFact& process : holders) {
+        if (process.name == u"tolvex-cli")
+            pids << QString::number(process.pid);
+    }
+    const bool byDesktop = holds(u"tolvex");
+    const bool byCli = holds(u"tolvex-cli");
+    if (byCli && !byDesktop)
+        return cli.arg(pids.join(u' '));
+    if (byDesktop && !byCli)
+        return desktop;
+    if (byDesktop && byCli)
+        return desktop + QStringLiteral(" and ") + cli.arg(pids.join(u' '));
+    // Not seen, or another program: the copy it most likely is, either way.
+    return QStringLiteral("quit that copy (\"Exit\" in the desktop program; tolvex-cli: "
+                          "Ctrl+C where it runs)");
+}
+
 Finding checkUdpPort(const DoctorFacts& facts)
 {
     const PortFact& port = facts.udpPort;
@@ -261,8 +288,9 @@ Finding checkUdpPort(const DoctorFacts& facts)
     case PortFact::State::InUse:
         return found(check::UdpPort, Verdict::Problem, heldBy(port, PortName),
                      QStringLiteral("only one program per computer can receive on the port, so "
-                                    "doctor cannot check the rest; quit that copy (\"Exit\" in "
-                                    "the desktop program), run doctor, then start it again"));
+                                    "doctor cannot check the rest; %1, run doctor, then start "
+                                    "it again")
+                         .arg(wayOut(port.holders)));
     case PortFact::State::Denied:
     case PortFact::State::Failed:
         break;

@@ -33,6 +33,22 @@ EdgeDock::EdgeDock(QWidget& window)
         if (m_window.isVisible())
             followFrame();
     });
+    for (QScreen* each : QGuiApplication::screens())
+        followWorkArea(each);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &window,
+                     [this](QScreen* added) { followWorkArea(added); });
+}
+
+void EdgeDock::followWorkArea(QScreen* screen)
+{
+    // A panel that appears or goes, or a screen that changes, after the
+    // window docked: it docks again in the work area that remains.
+    const auto again = [this] {
+        if (m_window.isVisible() && docked())
+            place();
+    };
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &m_window, again);
+    QObject::connect(screen, &QScreen::geometryChanged, &m_window, again);
 }
 
 bool EdgeDock::eventFilter(QObject* watched, QEvent* event)

@@ -21,6 +21,9 @@ namespace tolvex {
 /// the right edge from top to bottom keeping its width, or at the top or the
 /// bottom edge across the whole width keeping its height.
 ///
+/// The window is placed again whenever the work area changes (a panel comes
+/// or goes, a screen changes its size).
+///
 /// A window manager frames a window in its own time, after it is shown, and
 /// may change the frame later; the window is placed again whenever the frame
 /// it was placed with is no longer the one around it.
@@ -73,6 +76,7 @@ protected:
 
 private:
     bool placeable() const;
+    void followWorkArea(QScreen* screen);
     /// The size and the frame's place that put the window at its edge.
     std::pair<QSize, QPoint> placeAtEdge(const QMargins& frame) const;
 

@@ -21,10 +21,12 @@
 #include "messaging/WireFormat.h"
 #include "platform/Clock.h"
 #include "platform/desktop/Dialogs.h"
+#include "platform/desktop/ModalWindows.h"
 #include "settings/Options.h"
 #include "settings/VersionInfo.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -32,6 +34,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
@@ -301,10 +304,12 @@ void TFrmMain::buildStatusBar()
     StatComp->addWidget(m_panel1, 1);
 
     // As wide as it was laid out, or wider where the desktop's face needs it
-    // to show a typed nickname whole beside the count.
+    // to show a typed nickname whole beside the count: twelve of the widest
+    // letters, since an average width cuts "Wolfgang_Ama" short.
     const QMargins panelMargins = m_panel1->contentsMargins();
     const int nicknameWidth =
-        QFontMetrics(m_panel1->font()).averageCharWidth() * TypedNicknameLength +
+        QFontMetrics(m_panel1->font())
+            .horizontalAdvance(QString(TypedNicknameLength, QLatin1Char('W'))) +
         panelMargins.left() + panelMargins.right() + 2 * m_panel1->frameWidth();
     m_clientWidth = std::max(ClientWidth, m_panel0->minimumWidth() + StatusBarGap + OwnStateSize +
                                               nicknameWidth + StatusBarMargins);
@@ -678,12 +683,40 @@ void TFrmMain::showPeerBox(const QString& text, const QString& caption)
     // would nest them until the stack runs out; past a few open boxes the user
     // learns nothing more from another one. A box shows no more of a peer's
     // text than fits on a screen.
-    if (m_peerBoxesOpen >= limits::PeerBoxes)
+    //
+    // The same reply again while its box is still open (a user who goes on
+    // writing to a busy peer) brings that box forward instead of stacking
+    // another copy of it.
+    const QString shownText = cutText(text, limits::PeerBoxTextLength);
+    const QString shownCaption = cutText(caption, limits::PeerBoxTextLength);
+    const QString key = shownCaption + QChar(0) + shownText;
+    if (m_openPeerBoxes.contains(key)) {
+        bringOpenBoxForward(shownCaption, shownText);
         return;
-    ++m_peerBoxesOpen;
-    const auto closed = qScopeGuard([this] { --m_peerBoxesOpen; });
-    m_app.platform().dialogs->messageBox(this, cutText(text, limits::PeerBoxTextLength),
-                                         cutText(caption, limits::PeerBoxTextLength));
+    }
+    if (m_openPeerBoxes.size() >= limits::PeerBoxes)
+        return;
+    m_openPeerBoxes << key;
+    const auto closed = qScopeGuard([this, key] { m_openPeerBoxes.removeOne(key); });
+    m_app.platform().dialogs->messageBox(this, shownText, shownCaption);
+}
+
+void TFrmMain::bringOpenBoxForward(const QString& caption, const QString& text)
+{
+    // Line breaks as the box shows them do not count.
+    const auto plain = [](QString shown) {
+        shown.remove(u'\r');
+        shown.remove(u'\n');
+        return shown;
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible() && box->windowTitle() == caption &&
+            plain(box->text()) == plain(text)) {
+            bringForwardWhenShown(*box);
+            return;
+        }
+    }
 }
 
 void TFrmMain::LstNetworkDblClick()

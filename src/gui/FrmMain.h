@@ -153,6 +153,7 @@ private:
     void setResizableFrame(bool resizable);
     void setStayOnTop(bool onTop);
     void showPeerBox(const QString& text, const QString& caption);
+    static void bringOpenBoxForward(const QString& caption, const QString& text);
 
     FormHost& m_app;
     Core& m_core;
@@ -170,7 +171,8 @@ private:
     /// The window has closed: the program is ending.
     bool m_closed = false;
     /// Busy and error boxes open at this moment, one inside the other.
-    int m_peerBoxesOpen = 0;
+    /// The open busy and error boxes, as caption and text.
+    QStringList m_openPeerBoxes;
 };
 
 } // namespace tolvex

@@ -500,6 +500,11 @@ void TFrmOptions::FormDestroy()
 
 void TFrmOptions::ShowModal()
 {
+    // Over the window the user is in (conversations stay on top of the main
+    // window), and raised with the keyboard once it is on the screen: a
+    // modal dialog hidden below them would hold every window without a sign.
+    ownBoxBy(*this, userWindow(&m_app.mainWindow()));
+    bringForwardWhenShown(*this);
     exec();
 }
 

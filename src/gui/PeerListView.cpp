@@ -12,8 +12,8 @@ namespace tolvex {
 
 namespace {
 
-// Room around a caption and between a picture and its caption.
-constexpr int ItemPadding = 8;
+// Room between the items of a row.
+constexpr int ItemPadding = 4;
 // Items placed per turn of the event loop: more than a window shows.
 constexpr int LayoutBatch = 200;
 
@@ -77,6 +77,7 @@ PeerListView::~PeerListView() = default;
 void PeerListView::setItemLook(ItemLook look)
 {
     m_delegate->look = std::move(look);
+    measureAgain();
     viewport()->update();
 }
 
@@ -84,7 +85,7 @@ void PeerListView::setStateImages(const ImageList* images)
 {
     m_images = images;
     setIconSize(images ? images->size() : QSize());
-    setGrid();
+    measureAgain();
     viewport()->update();
 }
 
@@ -114,6 +115,8 @@ std::optional<int> PeerListView::focusedRow() const
 
 void PeerListView::repaintItems()
 {
+    // The own item may be another one now, and bold.
+    measureAgain();
     viewport()->update();
 }
 
@@ -125,26 +128,39 @@ void PeerListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PeerListView::growGrid(int firstRow, int lastRow)
 {
-    // Measured in bold: the own item is drawn so.
-    QFont bold = font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    int widest = m_widestCaption;
+    // Each item measured as the delegate draws it, in its own font (the own
+    // item is bold) with the style's margins beside its picture and caption:
+    // a caption measured in any other way is cut short by an ellipsis.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = m_widestItem;
     for (int row = firstRow; row <= lastRow && row < m_peers.count(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(m_peers.nickAt(row)));
-    if (widest == m_widestCaption)
+        widest = std::max(widest, m_delegate->sizeHint(option, m_peers.index(row)).width());
+    if (widest == m_widestItem)
         return;
-    m_widestCaption = widest;
+    m_widestItem = widest;
     setGrid();
+}
+
+void PeerListView::measureAgain()
+{
+    m_widestItem = 0;
+    growGrid(0, m_peers.count() - 1);
+    setGrid();
+}
+
+void PeerListView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measureAgain();
 }
 
 void PeerListView::setGrid()
 {
-    const int pictureWidth = m_images ? m_images->size().width() + ItemPadding / 2 : 0;
     const int pictureHeight = m_images ? m_images->size().height() : 0;
     const int textHeight = QFontMetrics(font()).height();
-    setGridSize(QSize(pictureWidth + m_widestCaption + ItemPadding,
-                      std::max(pictureHeight, textHeight) + 2));
+    setGridSize(QSize(m_widestItem + ItemPadding, std::max(pictureHeight, textHeight) + 2));
 }
 
 } // namespace tolvex

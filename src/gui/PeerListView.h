@@ -20,7 +20,7 @@ class PeerDirectory;
 /// caption beside its state picture, in columns (the list style) or in rows
 /// (small icons), drawn in the colours the main window decides.
 ///
-/// Every column is as wide as the longest caption, so that the items are laid
+/// Every column is as wide as the widest item, so that the items are laid
 /// out by arithmetic however many there are.
 class PeerListView : public QListView {
     Q_OBJECT
@@ -55,17 +55,20 @@ Q_SIGNALS:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class Delegate;
 
     void growGrid(int firstRow, int lastRow);
     void setGrid();
+    void measureAgain();
 
     PeerDirectory& m_peers;
     Delegate* m_delegate = nullptr;
     const ImageList* m_images = nullptr;
-    int m_widestCaption = 0;
+    /// The widest item as the delegate draws it, picture included.
+    int m_widestItem = 0;
 };
 
 } // namespace tolvex

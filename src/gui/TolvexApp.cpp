@@ -185,8 +185,21 @@ void TolvexApp::wireForms()
     main.SharedResourcesCreated();
     TrayIcon1->SetPopupMenu(stuff.traypopup);
     TrayIcon1->OnDblClick = guard([&main](QObject*) { main.TrayIcon1DblClick(); });
-    TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tolvex.png")));
+    // The tray icon's picture shows the own state, as the status bar does;
+    // its hint stays the program's name.
+    const auto showOwnState = [TrayIcon1, &session] {
+        const QString state = session.awayChosen() ? QStringLiteral("away")
+                              : session.online()   ? QStringLiteral("online")
+                                                   : QStringLiteral("offline");
+        TrayIcon1->SetIcon(QIcon(QStringLiteral(":/pictures/tray-%1.png").arg(state)));
+        // A new picture reaches the notification area with the next change.
+        if (TrayIcon1->IconVisible())
+            TrayIcon1->ModifyIcon();
+    };
+    showOwnState();
     TrayIcon1->SetIconVisible(true);
+    connect(&session, &Session::onlineChanged, TrayIcon1, showOwnState);
+    connect(&session, &Session::awayChosenChanged, TrayIcon1, showOwnState);
 
     // The tray menu's status items show the session as the main window's do,
     // from the start.

@@ -300,6 +300,40 @@ TEST(Conversation, WhileAwayEveryMessageIsAnsweredOnceWithTheCurrentBusyText)
               (QStringList{"<ann> one", "<ann> two"}));
 }
 
+TEST(Conversation, TheSameBusyReplyWhileItsBoxIsOpenStacksNoSecondBox)
+{
+    // A user who goes on writing to a busy peer gets the same reply each time;
+    // its box is brought forward, and only a different reply opens another.
+    LoopbackHub hub;
+    TestUser bob(hub, QStringLiteral("bob"));
+    settle(hub);
+    const auto reply = [&](const char* text) {
+        hub.inject(wire::toDatagram(wire::awayText(QStringLiteral("ann"), QStringLiteral("bob"),
+                                                   QString::fromUtf8(text))));
+        settle(hub);
+    };
+    int depth = 0;
+    bob.dialogs.whileOpen = [&](const ScriptedDialogs::Box& box) {
+        if (++depth == 1) {
+            reply("in a meeting");
+            reply("in a meeting");
+            reply("back at five");
+        } else if (box.text == "ann (back at five)") {
+            reply("in a meeting");
+            reply("back at five");
+        }
+        --depth;
+    };
+    reply("in a meeting");
+    EXPECT_EQ(bob.dialogs.messages(), (QStringList{"user is busy!: ann (in a meeting)",
+                                                   "user is busy!: ann (back at five)"}));
+
+    // Once closed, the same reply opens its box again.
+    bob.dialogs.whileOpen = nullptr;
+    reply("in a meeting");
+    EXPECT_EQ(bob.dialogs.messages().size(), 3);
+}
+
 struct BoxCase {
     const char* clearText;
     const char* box; ///< what bob sees, or nothing

@@ -7,6 +7,8 @@
 #include "TestUser.h"
 
 #include "LoopbackHub.h"
+#include "ConversationDriving.h"
+#include "gui/FrmChat.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
@@ -101,6 +103,40 @@ TEST(DockingUnderAWindowManager, TheFramedWindowStandsAgainstTheRightEdge)
         EXPECT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
             << placeOf(main);
     }
+}
+
+TEST(DockingUnderAWindowManager, APanelThatAppearsLaterMovesTheDockedWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
+        << placeOf(main);
+    const int screenRight = main.screen()->geometry().right();
+
+    // A panel at the right edge, 60 wide, as a desktop's panel reserves it.
+    QWidget panel(nullptr, Qt::FramelessWindowHint);
+    panel.setGeometry(screenRight + 1 - 60, 0, 60, 200);
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return panel.windowHandle()->isExposed(); }));
+    QProcess::execute(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                       QStringLiteral("_NET_WM_STRUT"), QStringLiteral("32c"),
+                       QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT"),
+                       QStringLiteral("0, 60, 0, 0")});
+    EXPECT_TRUE(waitUntil(
+        [&] { return main.frameGeometry().right() == screenRight - 60 && dockedRight(main); },
+        10000))
+        << placeOf(main);
+
+    // And back to the edge once the panel goes.
+    panel.close();
+    EXPECT_TRUE(waitUntil(
+        [&] { return main.frameGeometry().right() == screenRight && dockedRight(main); }, 10000))
+        << placeOf(main);
 }
 
 TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
@@ -232,6 +268,113 @@ TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
     // Minimised, the modal dialog would hold the program with nothing shown:
     // asked to minimise by the window manager, it comes back.
     EXPECT_TRUE(backAfterMinimising);
+}
+
+namespace {
+
+/// The program's windows in the window manager's stacking order, bottom first.
+QList<WId> stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    xprop.waitForFinished(5000);
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+    QList<WId> windows;
+    const qsizetype hash = text.indexOf(u'#');
+    if (hash < 0)
+        return windows;
+    for (const QString& id : text.mid(hash + 1).split(u',', Qt::SkipEmptyParts))
+        windows << id.trimmed().toULongLong(nullptr, 16);
+    return windows;
+}
+
+WId activeWindow()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    xprop.waitForFinished(5000);
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+    return text.mid(text.indexOf(u'#') + 1).trimmed().toULongLong(nullptr, 16);
+}
+
+} // namespace
+
+TEST(BoxesUnderAWindowManager, OpenAboveTheConversationTheUserIsInAndTakeTheKeyboard)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    settle(hub);
+    TFrmMain& main = ann.main();
+    ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000));
+    // A conversation, which stays on top, over the main window, where the user
+    // is typing.
+    doubleClickEntry(main.LstNetwork, QStringLiteral("ann"));
+    ASSERT_EQ(main.ChatWindows().size(), 1);
+    TFrmChat* chat = main.ChatWindows().first();
+    chat->move(main.frameGeometry().center() - QPoint(chat->width() / 2, chat->height() / 2));
+    chat->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return framed(*chat) && activeWindow() == chat->winId(); }));
+    chat->txtsend->setFocus();
+
+    struct Seen {
+        bool typeIntoIt = false;
+        bool above = false;
+        bool active = false;
+        bool closedByKeyboard = false;
+    };
+    const auto whileOpen = [&](Seen& seen, auto closeAnyway) {
+        QTimer::singleShot(0, [&seen, chat, closeAnyway] {
+            QWidget* box = nullptr;
+            waitUntil([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->windowHandle() && box->windowHandle()->isExposed() &&
+                       framed(*box);
+            });
+            if (!box)
+                return;
+            seen.above = waitUntil([&] {
+                const QList<WId> order = stacking();
+                return order.indexOf(box->winId()) > order.indexOf(chat->winId());
+            });
+            if (!seen.above)
+                qWarning() << "stacking" << stacking() << "box" << box->winId() << "conversation"
+                           << chat->winId();
+            seen.active = waitUntil([&] { return activeWindow() == box->winId(); });
+            // What the user types next reaches the box, which they see: a
+            // blank presses its button.
+            if (seen.active && seen.typeIntoIt) {
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("type"), QStringLiteral("more ")});
+                seen.closedByKeyboard = waitUntil([&] { return !box->isVisible(); }, 3000);
+            }
+            if (box->isVisible())
+                closeAnyway(box);
+        });
+    };
+
+    QtDialogs dialogs;
+    Seen busy{true};
+    whileOpen(busy, [](QWidget* box) { box->close(); });
+    dialogs.messageBox(&main, QStringLiteral("bob (in a meeting)"), QStringLiteral("user is busy!"));
+    EXPECT_TRUE(busy.above) << "the busy box opened below the conversation";
+    EXPECT_TRUE(busy.active) << "the busy box has not the keyboard";
+    EXPECT_TRUE(busy.closedByKeyboard);
+    EXPECT_EQ(chat->txtsend->text(), QString()) << "typing went into the conversation";
+
+    // The options dialog, opened from the main window while the conversation
+    // covers it.
+    main.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == main.winId(); }));
+    Seen options;
+    whileOpen(options, [](QWidget* box) { box->close(); });
+    main.Options1->trigger();
+    EXPECT_TRUE(options.above) << "the options dialog opened below the conversation";
+    EXPECT_TRUE(options.active) << "the options dialog has not the keyboard";
 }
 
 namespace {

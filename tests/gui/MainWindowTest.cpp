@@ -9,6 +9,7 @@
 #include "core/QueryList.h"
 #include "gui/ConversationRouter.h"
 #include "gui/FrmMain.h"
+#include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
 #include "gui/FrmStuff.h"
 #include "gui/PeerListView.h"
@@ -16,12 +17,15 @@
 #include "messaging/WireFormat.h"
 
 #include <QAccessible>
+#include <QIcon>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -420,6 +424,79 @@ TEST_F(Subnet, ItemsAreDrawnByStateAndTheOwnOneInWhiteBold)
     }
 }
 
+namespace {
+
+/// The item at the row as the list draws it in the room the list gives it,
+/// and as it would draw it with all the room it wants: the same picture
+/// unless the list cut the caption.
+struct ItemPictures {
+    QImage inItsRoom;
+    QImage withRoomToSpare;
+};
+
+ItemPictures itemPictures(PeerListView& list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    const QRect room = list.visualRect(index);
+    const auto draw = [&](int width) {
+        QImage image(room.width() * 3, room.height(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.state &= ~QStyle::State_HasFocus;
+        option.font = list.font();
+        option.fontMetrics = list.fontMetrics();
+        option.decorationSize = list.iconSize();
+        option.rect = QRect(0, 0, width, room.height());
+        list.itemDelegate()->paint(&painter, option, index);
+        return image;
+    };
+    return {draw(room.width()), draw(room.width() * 3)};
+}
+
+} // namespace
+
+TEST_F(Subnet, TheOwnNicknameIsShownWholeInThePeerListAndTheStatusBar)
+{
+    // Up to twelve characters, the most a user can type, wide letters too;
+    // alone and among others, in both styles of the list.
+    const char* nicknames[] = {"alpha", "charlie", "Wolfgang_Ama", "MMMMMMMMMMMM", "WWWWWWWWWWWW"};
+    for (const char* nickname : nicknames) {
+        for (const bool alone : {true, false}) {
+            for (const bool listStyle : {true, false}) {
+                SCOPED_TRACE(std::string(nickname) + (alone ? " alone" : " among others") +
+                             (listStyle ? ", list style" : ", small icons"));
+                LoopbackHub subnet;
+                TestUser user(subnet, QString::fromUtf8(nickname));
+                if (!alone) {
+                    for (const char* other : {"a", "bo", "zed"})
+                        subnet.inject(wire::toDatagram(QStringLiteral("join://") +
+                                                       QString::fromUtf8(other) +
+                                                       QStringLiteral(":0")));
+                }
+                settle(subnet);
+                user.app().FrmOptions().chklist->setChecked(!listStyle);
+                user.main().show();
+                settle(subnet);
+                PeerListView& list = *user.main().LstNetwork;
+                const PeerDirectory& peers = user.app().core().peers();
+                int ownRow = 0;
+                while (ownRow < peers.count() && peers.nickAt(ownRow) != nickname)
+                    ++ownRow;
+                ASSERT_LT(ownRow, peers.count());
+                const ItemPictures own = itemPictures(list, ownRow);
+                EXPECT_EQ(own.inItsRoom, own.withRoomToSpare) << "the own nickname is cut";
+
+                auto* panel = user.find<QLabel>(QStringLiteral("StatCompPanel1"));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_GE(panel->contentsRect().width(),
+                          QFontMetrics(panel->font()).horizontalAdvance(panel->text()));
+            }
+        }
+    }
+}
+
 TEST_F(Subnet, ThePeerMenuSendsToTheFocusedItemAndAsksTheSelectedOne)
 {
     TestUser ann(hub, QStringLiteral("ann"));
@@ -538,6 +615,27 @@ TEST_F(Subnet, ASecondCopyOnTheSameHostSaysSoAndTheFirstKeepsAnswering)
     EXPECT_EQ(bob.peers(), (QStringList{"alpha=1", "bob=1"}));
 }
 
+namespace {
+
+/// The tray's picture for a state; no two states share one.
+QImage trayPicture(PeerState state)
+{
+    const char* names[] = {"offline", "online", "away"};
+    return QIcon(QStringLiteral(":/pictures/tray-%1.png").arg(QLatin1String(names[state])))
+        .pixmap(32)
+        .toImage();
+}
+
+} // namespace
+
+TEST(TrayPictures, EveryStateHasItsOwn)
+{
+    EXPECT_NE(trayPicture(StateOnline), trayPicture(StateAway));
+    EXPECT_NE(trayPicture(StateOnline), trayPicture(StateOffline));
+    EXPECT_NE(trayPicture(StateAway), trayPicture(StateOffline));
+    EXPECT_FALSE(trayPicture(StateOffline).isNull());
+}
+
 TEST_F(Subnet, TheOwnStateShowsAtAGlanceInTheStatusBarAndTheTrayMenu)
 {
     struct StateCase {
@@ -573,6 +671,14 @@ TEST_F(Subnet, TheOwnStateShowsAtAGlanceInTheStatusBarAndTheTrayMenu)
         EXPECT_TRUE(picture->isVisibleTo(&ann.main()));
         EXPECT_LT(picture->geometry().right(),
                   ann.main().findChild<QLabel*>(QStringLiteral("StatCompPanel1"))->x());
+
+        // The tray icon's picture is the state's, in the notification area
+        // at once; its hint stays the program's name.
+        const FakeTrayShell& tray = *ann.trayShell;
+        ASSERT_TRUE(tray.present);
+        EXPECT_EQ(tray.shown.icon.pixmap(32).toImage(), trayPicture(state.shown))
+            << "the tray icon does not show the own state";
+        EXPECT_EQ(tray.shown.tip, "Tolvex!");
 
         // The tray menu marks what the main window's menu marks.
         EXPECT_EQ(stuff.Online1->isChecked(), ann.main().CmdOnline->isChecked());

@@ -106,6 +106,8 @@ struct VerdictCase {
     QStringList detail;
     /// Words its hint must hold (none: no words required).
     QStringList hint = {};
+    /// Words its hint must not hold: advice meant for another case.
+    QStringList notInHint = {};
 };
 
 void PrintTo(const VerdictCase& c, std::ostream* out)
@@ -129,6 +131,9 @@ TEST_P(Verdicts, FollowFromTheFacts)
     for (const QString& word : c.hint)
         EXPECT_TRUE(finding.hint.contains(word))
             << "[" << word.toStdString() << "] not in: " << finding.hint.toStdString();
+    for (const QString& word : c.notInHint)
+        EXPECT_FALSE(finding.hint.contains(word))
+            << "[" << word.toStdString() << "] in: " << finding.hint.toStdString();
     // Every finding says something; every problem also says what to do.
     for (const Finding& each : findings) {
         EXPECT_FALSE(each.detail.isEmpty()) << each.name.toStdString();
@@ -222,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Port, Verdicts, ::testing::Values(
     VerdictCase{"another copy holds it",
                 [](F& f) { f.udpPort = {PortFact::State::InUse, "Address in use", {{812, "tolvex"}}}; f.probe = {}; },
                 check::UdpPort, Verdict::Problem, S{"another copy of Tolvex holds UDP port 16667: tolvex (pid 812)"},
-                S{"Exit"}},
+                S{"quit the desktop program (\"Exit\" in its menu)"}, S{"tolvex-cli"}},
+    VerdictCase{"tolvex-cli holds it: stop it, no desktop menu to speak of",
+                [](F& f) { f.udpPort = {PortFact::State::InUse, "Address in use", {{77, "tolvex-cli"}}}; f.probe = {}; },
+                check::UdpPort, Verdict::Problem, S{"another copy of Tolvex holds UDP port 16667: tolvex-cli (pid 77)"},
+                S{"stop tolvex-cli (Ctrl+C where it runs, or kill 77)"}, S{"Exit", "desktop"}},
     VerdictCase{"another program holds it",
                 [](F& f) { f.udpPort = {PortFact::State::InUse, "Address in use", {{90, "nc"}}}; f.probe = {}; },
                 check::UdpPort, Verdict::Problem, S{"another program holds UDP port 16667: nc (pid 90)"}},

@@ -98,6 +98,7 @@ protected:
         if (this->width() < m_captionWidth)
             this->resize(m_captionWidth, this->height());
         this->move(boxPlace(*this, m_concerns));
+        bringForwardWhenShown(*this);
     }
 
 private:
@@ -109,19 +110,23 @@ private:
 
 void QtDialogs::messageBox(QObject* owner, const QString& text, const QString& caption)
 {
-    QWidget* concerns = ownerWindow(owner);
-    PlacedBox<QMessageBox> box(concerns, QMessageBox::NoIcon, caption, withLineBreaks(text),
-                               QMessageBox::Ok, concerns);
+    // Opened over the window the user is in, which may be a conversation that
+    // stays on top of the window the box concerns.
+    QWidget* over = userWindow(ownerWindow(owner));
+    PlacedBox<QMessageBox> box(over, QMessageBox::NoIcon, caption, withLineBreaks(text),
+                               QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // texts from the network are never markup
     box.keepCaptionWhole();
+    ownBoxBy(box, over);
     box.exec();
 }
 
 std::optional<QString> QtDialogs::inputBox(QObject* owner, const QString& caption,
                                            const QString& prompt, const QString& defaultText)
 {
-    QWidget* concerns = ownerWindow(owner);
-    PlacedBox<QInputDialog> box(concerns, concerns);
+    QWidget* over = userWindow(ownerWindow(owner));
+    PlacedBox<QInputDialog> box(over);
+    ownBoxBy(box, over);
     box.setWindowTitle(caption);
     box.setLabelText(prompt);
     box.setTextValue(defaultText);
@@ -135,7 +140,7 @@ std::optional<QString> QtDialogs::inputBox(QObject* owner, const QString& captio
 std::optional<QFont> QtDialogs::fontDialog(QObject* owner, const QFont& initial)
 {
     bool accepted = false;
-    const QFont font = QFontDialog::getFont(&accepted, initial, ownerWindow(owner));
+    const QFont font = QFontDialog::getFont(&accepted, initial, userWindow(ownerWindow(owner)));
     if (!accepted)
         return std::nullopt;
     return font;
@@ -143,7 +148,8 @@ std::optional<QFont> QtDialogs::fontDialog(QObject* owner, const QFont& initial)
 
 std::optional<QString> QtDialogs::openFileDialog(QObject* owner, const QString& initialFile)
 {
-    const QString file = QFileDialog::getOpenFileName(ownerWindow(owner), QString(), initialFile);
+    const QString file = QFileDialog::getOpenFileName(userWindow(ownerWindow(owner)), QString(),
+                                                      initialFile);
     if (file.isEmpty())
         return std::nullopt;
     return file;
@@ -151,9 +157,11 @@ std::optional<QString> QtDialogs::openFileDialog(QObject* owner, const QString& 
 
 void QtDialogs::errorBox(const QString& text)
 {
-    PlacedBox<QMessageBox> box(nullptr, QMessageBox::Critical, QStringLiteral("Tolvex"),
+    QWidget* over = userWindow(nullptr);
+    PlacedBox<QMessageBox> box(over, QMessageBox::Critical, QStringLiteral("Tolvex"),
                                withLineBreaks(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    ownBoxBy(box, over);
     box.exec();
 }
 
