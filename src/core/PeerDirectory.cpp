@@ -40,7 +40,7 @@ bool PeerDirectory::sortsBefore(const Peer& a, const Peer& b)
 int PeerDirectory::rowOf(const Peer* peer) const
 {
     auto it = std::lower_bound(m_rows.begin(), m_rows.end(), peer,
-                               [this](const std::unique_ptr<Peer>& row, const Peer* wanted) {
+                               [](const std::unique_ptr<Peer>& row, const Peer* wanted) {
                                    return sortsBefore(*row, *wanted);
                                });
     // Items with the same caption stand together; find this one among them.
@@ -115,11 +115,11 @@ PeerDirectory::Changes PeerDirectory::join(const QString& status, const QString&
     auto peer = std::make_unique<Peer>();
     setNick(*peer, nick);
     peer->state = state;
-    const auto place = std::upper_bound(
-        m_rows.begin(), m_rows.end(), peer,
-        [this](const std::unique_ptr<Peer>& added, const std::unique_ptr<Peer>& row) {
-            return sortsBefore(*added, *row);
-        });
+    const auto place =
+        std::upper_bound(m_rows.begin(), m_rows.end(), peer,
+                         [](const std::unique_ptr<Peer>& added, const std::unique_ptr<Peer>& row) {
+                             return sortsBefore(*added, *row);
+                         });
     const int row = static_cast<int>(place - m_rows.begin());
     beginInsertRows(QModelIndex(), row, row);
     Peer* added = peer.get();
@@ -171,7 +171,7 @@ PeerDirectory::Changes PeerDirectory::rename(const QString& oldNick, const QStri
         Peer moved;
         setNick(moved, nick);
         // Where the item goes among the others.
-        const auto before = [this](const Peer& item, const std::unique_ptr<Peer>& row) {
+        const auto before = [](const Peer& item, const std::unique_ptr<Peer>& row) {
             return sortsBefore(item, *row);
         };
         const auto head = m_rows.begin() + from;
