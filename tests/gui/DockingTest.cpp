@@ -6,8 +6,8 @@
 #include "EventLoop.h"
 #include "TestUser.h"
 
-#include "LoopbackHub.h"
 #include "ConversationDriving.h"
+#include "LoopbackHub.h"
 #include "gui/FrmChat.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
@@ -173,17 +173,21 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
                 return;
             // The window manager may still move or size it a moment after
             // framing it (on a busy machine its native window is 1 x 1 for a
-            // while): measured once it has its own size and keeps still.
+            // while, seen for over five seconds while another long test ran
+            // beside this one): measured once it has its own size and keeps
+            // still.
             QRect last;
             int stillFor = 0;
-            waitUntil([&] {
-                const QRect now = box->frameGeometry();
-                const bool sized = now.width() > box->width() && now.height() > box->height();
-                stillFor = sized && now == last ? stillFor + 1 : 0;
-                last = now;
-                QTest::qWait(100);
-                return stillFor >= 2;
-            });
+            waitUntil(
+                [&] {
+                    const QRect now = box->frameGeometry();
+                    const bool sized = now.width() > box->width() && now.height() > box->height();
+                    stillFor = sized && now == last ? stillFor + 1 : 0;
+                    last = now;
+                    QTest::qWait(100);
+                    return stillFor >= 2;
+                },
+                30000);
             seen.frame = box->frameGeometry();
             seen.available = box->screen()->availableGeometry();
             seen.captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
@@ -360,7 +364,8 @@ TEST(BoxesUnderAWindowManager, OpenAboveTheConversationTheUserIsInAndTakeTheKeyb
     QtDialogs dialogs;
     Seen busy{true};
     whileOpen(busy, [](QWidget* box) { box->close(); });
-    dialogs.messageBox(&main, QStringLiteral("bob (in a meeting)"), QStringLiteral("user is busy!"));
+    dialogs.messageBox(&main, QStringLiteral("bob (in a meeting)"),
+                       QStringLiteral("user is busy!"));
     EXPECT_TRUE(busy.above) << "the busy box opened below the conversation";
     EXPECT_TRUE(busy.active) << "the busy box has not the keyboard";
     EXPECT_TRUE(busy.closedByKeyboard);
