@@ -155,6 +155,18 @@ QList<QByteArray> commandLineOf(const Invocation& invocation)
     }
     for (const QString& network : invocation.networks)
         line << "--network=" + network.toUtf8();
+    if (invocation.withPartner)
+        line << "--with=" + invocation.withPartner->toUtf8();
+    if (invocation.board)
+        line << "--board";
+    if (!invocation.search.isEmpty())
+        line << "--search=" + invocation.search.toUtf8();
+    if (invocation.since.isValid())
+        line << "--since=" + invocation.since.toString(u"yyyy-MM-ddTHH:mm:ss").toLatin1();
+    if (invocation.limit != DefaultHistoryLimit)
+        line << "--limit=" + QByteArray::number(invocation.limit);
+    if (invocation.keepHistory)
+        line << "--history";
     if (invocation.json)
         line << "--json";
     if (invocation.away)
