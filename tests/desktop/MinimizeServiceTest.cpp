@@ -86,7 +86,9 @@ TEST(MinimizeUnderAWindowManager, WithoutANotificationAreaTheProgramIsFoundInThe
         << "minimised: " << main.isMinimized() << ", state: "
         << X11Probe::atomNames(main.winId(), "_NET_WM_STATE").join(u' ').toStdString();
     EXPECT_TRUE(inTaskList(main));
-    EXPECT_TRUE(board.isMinimized());
+    // The board went first; Qt may still hand it a state the window manager
+    // reported before the minimising, so its own state may lag a moment.
+    EXPECT_TRUE(waitUntil([&] { return board.isMinimized(); }));
     // Gone from the screen as far as the program knows too, as it is long
     // before a user clicks the entry: Qt learns of the window manager's
     // state only after the fact, and a restore that came before that would
