@@ -454,6 +454,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         ASSERT_TRUE(waitUntil([&] { return framed(board); }, 10000));
         choosePlacement(board, QStringLiteral("Floating"));
         board.setGeometry(floating);
+        waitUntil([&] { return board.size() == floating.size(); }, 10000);
         waitUntilStill(board);
         ASSERT_EQ(board.size(), floating.size()) << geometryOf(board);
         choosePlacement(board, QString::fromLatin1(placement.first));
@@ -472,6 +473,22 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         waitUntilStill(board);
 
         const QRect available = board.screen()->availableGeometry();
+        if (placement.edge) {
+            // A busy window manager may still be answering the docking; give
+            // it time to reach the edge before measuring.
+            const bool top = QLatin1String(placement.edge) == QLatin1String("top");
+            waitUntil(
+                [&] {
+                    const QRect now = board.frameGeometry();
+                    return now.width() == available.width() &&
+                           (top ? now.top() == available.top() : now.bottom() == available.bottom());
+                },
+                10000);
+            waitUntilStill(board);
+        } else {
+            waitUntil([&] { return board.geometry() == floating; }, 10000);
+            waitUntilStill(board);
+        }
         const QRect frame = board.frameGeometry();
         // Whatever the path, the board keeps its height and lies whole on
         // the screen, its title bar included.
@@ -493,6 +510,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
 
         // And from there to the other edge: still whole on the screen.
         choosePlacement(board, QStringLiteral("bottom"));
+        waitUntil([&] { return board.frameGeometry().bottom() == available.bottom(); }, 10000);
         waitUntilStill(board);
         EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
         EXPECT_EQ(board.frameGeometry().bottom(), available.bottom()) << geometryOf(board);
@@ -541,6 +559,8 @@ TEST(BoardPlacementUnderAWindowManager, ADockedBoardMaximisedByItsTitleBarComesB
         waitUntilStill(board);
 
         const QRect available = board.screen()->availableGeometry();
+        waitUntil([&] { return board.height() == height; }, 10000);
+        waitUntilStill(board);
         EXPECT_EQ(board.height(), height) << geometryOf(board);
         EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
     }
