@@ -453,15 +453,7 @@ DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
     SystemHostInfo host;
     OtherNetworks networks(host);
     networks.setEntries(StoredSettings::read(settingsFile, facts.computerName).otherNetworks);
-    if (!networks.isSettled()) {
-        QEventLoop loop;
-        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
-        QObject::connect(&networks, &OtherNetworks::verdictsChanged, &loop, [&networks, &loop] {
-            if (networks.isSettled())
-                loop.quit();
-        });
-        loop.exec();
-    }
+    networks.waitUntilSettled(NameWaitMilliseconds);
     QHash<QString, QHostAddress> senders;
     if (facts.udpPort.state == PortFact::State::Free) {
         facts.probe = sendProbe(invocation.milliseconds.value_or(DefaultDoctorMilliseconds),

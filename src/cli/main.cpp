@@ -155,15 +155,7 @@ void complainOf(OtherNetworks& list)
 /// first datagram reaches them too.
 void waitForNames(OtherNetworks& list)
 {
-    if (!list.isSettled()) {
-        QEventLoop loop;
-        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
-        QObject::connect(&list, &OtherNetworks::verdictsChanged, &loop, [&list, &loop] {
-            if (list.isSettled())
-                loop.quit();
-        });
-        loop.exec();
-    }
+    list.waitUntilSettled(NameWaitMilliseconds);
     for (const NetworkVerdict& verdict : list.verdicts()) {
         if (verdict.state == NetworkVerdict::State::Resolving) {
             complain(QStringLiteral("other network %1: the resolver has not answered within "
