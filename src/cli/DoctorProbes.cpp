@@ -213,6 +213,7 @@ ProbeFact sendProbe(int milliseconds, PortFact& port, OtherNetworks& networks,
         fact.sendError = QString::fromUtf8(error.what());
         return fact;
     }
+    ncq->openListener();
     if (!ncq->isListening()) {
         // Taken between the test and now.
         port = tryUdpPort();

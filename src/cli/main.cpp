@@ -264,6 +264,7 @@ struct Messaging {
             complain(QString::fromUtf8(error.what()));
             return ExitFailure;
         }
+        ncq->openListener();
         dialogs.setQuiet(false);
         if (!ncq->isListening()) {
             complain(portHeldMessage());
@@ -374,6 +375,7 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         complain(QString::fromUtf8(error.what()));
         return ExitFailure;
     }
+    core->openListener();
     dialogs.setQuiet(false);
     if (!core->ncq1->isListening()) {
         complain(portHeldMessage());

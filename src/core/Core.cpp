@@ -66,6 +66,16 @@ void Core::start(Start how)
     ncq1->Loaded();
 }
 
+void Core::listenLater()
+{
+    ncq1->listenLater();
+}
+
+void Core::openListener()
+{
+    ncq1->openListener();
+}
+
 void Core::connectRules()
 {
     // Each datagram's event runs within the messaging component's own error

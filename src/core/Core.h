@@ -65,8 +65,15 @@ public:
         Quietly,
     };
 
-    /// Takes the computer name as the nickname; see Start for what is sent.
+    /// Takes the computer name as the nickname; see Start for what is sent
+    /// once the copy listens.
     void start(Start how);
+    /// For a program that shows its window first: start() leaves listening
+    /// to openListener(), which comes after.
+    void listenLater();
+    /// Listens, after the messaging component's pause (which leaves shown
+    /// windows drawn); then a started copy sends what Start says.
+    void openListener();
 
     /// The messaging component.
     Tncq* ncq1 = nullptr;

@@ -147,8 +147,8 @@ TFrmMain::TFrmMain(FormHost& app)
     m_conversations = new ConversationRouter(m_app, *this, m_core.conversations());
     followCore();
     followOptions();
-    // The messaging component takes the computer name and sends the first
-    // probe: the main window's loading starts the copy.
+    // The messaging component takes the computer name: the main window's
+    // loading starts the copy. The first probe follows once it listens.
     m_core.start(Core::Start::WithProbe);
 }
 

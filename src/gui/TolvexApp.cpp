@@ -45,6 +45,8 @@ TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
                                                    *platform.host, *platform.clock,
                                                    platform.notifier, platform.urlOpener},
                                     *m_options);
+    // The main window is shown before the copy listens (start()).
+    m_core->listenLater();
     // The history of what the transcripts receive, as the user's own
     // settings say.
     if (!platform.historyFile.isEmpty()) {
@@ -228,9 +230,12 @@ void TolvexApp::start()
     m_main->setListedInTaskList(!trayBringsBack);
     // A tray icon made to start minimised keeps the main window hidden, but
     // only where the icon is there to bring it back.
-    if (!m_trayIcon->ShowMainForm() && trayBringsBack)
-        return;
-    m_main->show();
+    if (m_trayIcon->ShowMainForm() || !trayBringsBack)
+        m_main->show();
+    // Then the messaging component listens and sends the first probe. Its
+    // pause before listening leaves the main window drawn: the user sees the
+    // window at once, not after the pause.
+    m_core->openListener();
 }
 
 QList<QWidget*> TolvexApp::shownWindows() const
