@@ -116,6 +116,12 @@ void HistoryRecorder::busyReply(const QString& source, const QString& reason)
            sender + QStringLiteral(" (") + reason + QStringLiteral(")"));
 }
 
+void HistoryRecorder::ownBusyReply(const QString& destination, const QString& text)
+{
+    record(Conversation::with(keptNickname(destination)), LineKind::BusyReply,
+           keptNickname(m_session.nickname()) + QStringLiteral(" (") + text + QStringLiteral(")"));
+}
+
 void HistoryRecorder::error(const QString& source, const QString& content)
 {
     record(Conversation::with(keptNickname(source)), LineKind::Error, content);

@@ -69,6 +69,8 @@ public:
     /// A busy reply or an error message for this user, as its box shows it.
     void busyReply(const QString& source, const QString& reason);
     void error(const QString& source, const QString& content);
+    /// A busy reply this copy sent by itself, as the partner's box shows it.
+    void ownBusyReply(const QString& destination, const QString& text);
 
 Q_SIGNALS:
     /// The store is open and keeps lines.
