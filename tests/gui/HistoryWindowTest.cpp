@@ -162,6 +162,26 @@ TEST_F(KeptHistory, AWordTypedFindsItsLineWithItsNeighboursAndEnterOpensItsDay)
     EXPECT_TRUE(window.LblDay->text().startsWith(QLatin1String("bob, ")));
     EXPECT_TRUE(window.LstDay->hasFocus());
 
+    // Tab goes through the controls in reading order, the dates only while
+    // ticked.
+    const auto focusOrder = [&window] {
+        QStringList order;
+        window.TxtSearch->setFocus();
+        for (int i = 0; i < 8; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return order;
+    };
+    EXPECT_EQ(focusOrder(), QStringList({"TxtSearch", "CmbConversation", "ChkFrom", "ChkTo",
+                                         "LstHits", "LstDay", "TxtSearch", "CmbConversation"}));
+    window.ChkFrom->setChecked(true);
+    // A date takes Tab from its year to its month to its day, as Qt's date
+    // boxes do, before Tab goes on.
+    EXPECT_EQ(focusOrder(), QStringList({"TxtSearch", "CmbConversation", "ChkFrom", "DateFrom",
+                                         "DateFrom", "DateFrom", "ChkTo", "LstHits"}));
+    window.ChkFrom->setChecked(false);
+
     // Ctrl+F goes back to the words; Esc closes the window.
     QTest::keyClick(window.LstDay, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(window.TxtSearch->hasFocus());
@@ -178,17 +198,25 @@ TEST_F(KeptHistory, EachWindowOpensTheOneHistoryWindowOnItsOwnConversation)
     struct Case {
         const char* from;
         QAction* action;
+        /// Where Ctrl+H is pressed; none: the menu item is clicked.
+        QWidget* typedIn;
         const char* conversation;
         QStringList lines;
     };
     const QList<Case> cases = {
         {"conversation window",
          chat->History,
+         chat->txtsend,
          "bob",
          {"<ann> see you there", "<bob> noon works for me", "<ann> lunch at noon?"}},
-        {"board", board->History, "Public board", {"<bob> the coffee machine works again"}},
+        {"board",
+         board->History,
+         board->txtsend,
+         "Public board",
+         {"<bob> the coffee machine works again"}},
         {"main menu",
          ann.main().History1,
+         nullptr,
          "All conversations",
          {"<bob> the coffee machine works again", "<ann> see you there", "<bob> noon works for me",
           "<ann> lunch at noon?"}},
@@ -197,7 +225,13 @@ TEST_F(KeptHistory, EachWindowOpensTheOneHistoryWindowOnItsOwnConversation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         EXPECT_EQ(c.action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
-        c.action->trigger();
+        if (c.typedIn) {
+            ASSERT_TRUE(activate(c.typedIn->window()));
+            c.typedIn->setFocus();
+            QTest::keyClick(c.typedIn, Qt::Key_H, Qt::ControlModifier);
+        } else {
+            c.action->trigger();
+        }
         HistoryWindow& window = answered();
         if (!first)
             first = &window;
