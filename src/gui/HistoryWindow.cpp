@@ -24,6 +24,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolvex {
 
 using history::Conversation;
@@ -242,10 +244,10 @@ void HistoryWindow::showFor(const std::optional<Conversation>& only)
         showNormal();
     else
         show();
-    raise();
-    activateWindow();
     TxtSearch->setFocus(Qt::OtherFocusReason);
     TxtSearch->selectAll();
+    // Raised with the keyboard once it is on the screen: the user goes on
+    // typing there.
     bringForwardWhenShown(*this);
 }
 

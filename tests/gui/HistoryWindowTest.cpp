@@ -73,11 +73,13 @@ protected:
         flush();
     }
 
-    /// The History window once it has answered what it was asked.
+    /// The History window once it has the keyboard and has answered what
+    /// it was asked.
     HistoryWindow& answered()
     {
         HistoryWindow* window = ann.app().historyWindow();
         EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(waitUntil([window] { return QApplication::activeWindow() == window; }));
         EXPECT_TRUE(waitUntil([window] { return !window->busy(); }));
         return *window;
     }
@@ -239,6 +241,8 @@ TEST_F(KeptHistory, EachWindowOpensTheOneHistoryWindowOnItsOwnConversation)
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.CmbConversation->currentText(), c.conversation);
         EXPECT_EQ(hitLines(window.LstHits), c.lines);
+        // Closed, it comes back for the next one.
+        window.close();
     }
     // The partners the history holds are choices, after every conversation
     // and the board.
