@@ -41,6 +41,7 @@ void HistoryRecorder::open(const QString& databasePath, const history::Retention
         HistoryStore::QueueBounds{limits::HistoryLinesWaiting, limits::HistoryBytesWaiting});
     connect(m_store.get(), &HistoryStore::opened, this, &HistoryRecorder::opened);
     connect(m_store.get(), &HistoryStore::turnedOff, this, &HistoryRecorder::turnedOff);
+    connect(m_store.get(), &HistoryStore::cleared, this, &HistoryRecorder::cleared);
     connect(m_store.get(), &HistoryStore::linesDropped, this,
             [this](qint64, const QString& message) { Q_EMIT linesDropped(message); });
 }

@@ -80,6 +80,8 @@ Q_SIGNALS:
     /// Lines were not kept because the disk did not keep up; one line for
     /// the user.
     void linesDropped(const QString& message);
+    /// Every line kept so far is gone (HistoryStore::clear).
+    void cleared();
 
 private:
     const Session& m_session;

@@ -110,6 +110,12 @@ HistoryWindow::HistoryWindow(FormHost& app) : QWidget(nullptr, Qt::Window), m_ap
     HistoryRecorder& recorder = m_app.core().history();
     connect(&recorder, &HistoryRecorder::opened, this, [this] { showState(); });
     connect(&recorder, &HistoryRecorder::turnedOff, this, [this] { showState(); });
+    // What was found is gone with the lines.
+    connect(&recorder, &HistoryRecorder::cleared, this, m_app.guard([this] {
+        LstDay->clear();
+        LblDay->clear();
+        searchNow();
+    }));
     if (history::HistorySettings* settings = m_app.historySettings())
         connect(settings, &history::HistorySettings::keepHistoryChanged, this,
                 [this] { showState(); });

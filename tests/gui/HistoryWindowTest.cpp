@@ -458,6 +458,12 @@ TEST_F(KeptHistory, ClearHistoryAsksFirstAndDeletesEveryLineOnlyOnYes)
         return reader.search(history::HistoryQuery{}).size();
     };
     ASSERT_EQ(keptLines(), 4);
+    ann.main().History1->trigger();
+    HistoryWindow& window = answered();
+    QTest::keyClick(window.TxtSearch, Qt::Key_Return);
+    answered();
+    // The newest line's day: the board's one line.
+    ASSERT_EQ(window.LstDay->count(), 1);
     struct Case {
         const char* answer;
         bool yes;
@@ -477,6 +483,9 @@ TEST_F(KeptHistory, ClearHistoryAsksFirstAndDeletesEveryLineOnlyOnYes)
         EXPECT_EQ(ann.dialogs.boxes[0].caption, "Clear history");
         flush();
         EXPECT_EQ(keptLines(), c.linesLeft);
+        // The History window shows what is left, its day included.
+        EXPECT_TRUE(waitUntil([&] { return window.LstHits->count() == c.linesLeft; }));
+        EXPECT_EQ(window.LstDay->count(), c.yes ? 0 : 1);
     }
     // The file is still a history, and keeps what comes next.
     bob.app().core().ncq1->SendPublic(QStringLiteral("after the clearing"));
