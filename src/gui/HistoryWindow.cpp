@@ -48,6 +48,14 @@ QString conversationName(const Conversation& conversation)
     return conversation.isBoard() ? BoardName : conversation.partner();
 }
 
+/// A kept line on one line of a list, whatever breaks it holds.
+QString oneLine(QString text)
+{
+    for (const char16_t lineBreak : {u'\n', u'\r', u'\u2028', u'\u2029', u'\v', u'\f'})
+        text.replace(QChar(lineBreak), u' ');
+    return text;
+}
+
 /// What the reader is asked for: the word being typed (the last, while no
 /// blank follows it) finds every word it begins.
 QString wordsToFind(const QString& typed)
@@ -378,13 +386,12 @@ void HistoryWindow::showHits(int, const QList<HistoryHit>& hits, const QString& 
         QStringList text{hit.line.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
                          QStringLiteral("  ") + conversationName(hit.line.conversation)};
         for (const HistoryLine& line : hit.before)
-            text << QStringLiteral("      ") + line.text;
-        text << QStringLiteral("  >  ") + hit.line.text;
+            text << QStringLiteral("      ") + oneLine(line.text);
+        text << QStringLiteral("  >  ") + oneLine(hit.line.text);
         for (const HistoryLine& line : hit.after)
-            text << QStringLiteral("      ") + line.text;
+            text << QStringLiteral("      ") + oneLine(line.text);
         auto* item = new QListWidgetItem(text.join(u'\n'), LstHits);
         item->setData(Qt::UserRole, hit.line.id);
-        item->setToolTip(hit.line.text);
     }
     if (LstHits->count() > 0)
         LstHits->setCurrentRow(0);
@@ -415,7 +422,7 @@ void HistoryWindow::showDay(qint64 lineId, const QList<HistoryLine>& lines, cons
     QListWidgetItem* hit = nullptr;
     for (const HistoryLine& line : lines) {
         auto* item = new QListWidgetItem(line.time.toString(QStringLiteral("HH:mm:ss")) +
-                                             QStringLiteral("  ") + line.text,
+                                             QStringLiteral("  ") + oneLine(line.text),
                                          LstDay);
         item->setData(Qt::UserRole, line.id);
         if (line.id == lineId)

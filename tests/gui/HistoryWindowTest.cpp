@@ -321,6 +321,27 @@ TEST_F(KeptHistory, ThePartnerAndTheDatesNarrowWhatIsFound)
     }
 }
 
+TEST_F(KeptHistory, ALineFoundIsShownAsPlainTextOnOneLine)
+{
+    history::HistoryLine line;
+    line.conversation = Conversation::with(QStringLiteral("eve"));
+    line.ownNick = QStringLiteral("ann");
+    line.text = QStringLiteral("<eve> <b>bold</b>\nsecond\r\nthird <img src=\"x\">");
+    store().append(line);
+    flush();
+    ann.main().History1->trigger();
+    HistoryWindow& window = answered();
+    QTest::keyClicks(window.TxtSearch, QStringLiteral("bold"));
+    answered();
+    const QString shownLine = QStringLiteral("<eve> <b>bold</b> second  third <img src=\"x\">");
+    EXPECT_EQ(hitLines(window.LstHits), QStringList{shownLine});
+    EXPECT_TRUE(window.LstHits->item(0)->toolTip().isEmpty());
+    QTest::keyClick(window.TxtSearch, Qt::Key_Return);
+    answered();
+    ASSERT_EQ(window.LstDay->count(), 1);
+    EXPECT_TRUE(window.LstDay->item(0)->text().endsWith(shownLine));
+}
+
 namespace {
 
 /// Why the history is off, and the settings file and database that make it so.
