@@ -105,6 +105,9 @@ Q_SIGNALS:
     void killed();
     /// A busy reply to this user (by exactly the own nickname).
     void busyReplyReceived(const QString& source, const QString& reason);
+    /// This copy answered a message with its busy text, while away. Told
+    /// once the message it answers has been taken in.
+    void busyReplySent(const QString& destination, const QString& text);
     /// An error message to this user (by exactly the own nickname).
     void errorReceived(const QString& source, const QString& content);
     /// A line of the public board, as its transcript shows it.

@@ -12,6 +12,7 @@
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
+#include "gui/HistoryWindow.h"
 #include "platform/desktop/QtDialogs.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -380,6 +382,42 @@ TEST(BoxesUnderAWindowManager, OpenAboveTheConversationTheUserIsInAndTakeTheKeyb
     main.Options1->trigger();
     EXPECT_TRUE(options.above) << "the options dialog opened below the conversation";
     EXPECT_TRUE(options.active) << "the options dialog has not the keyboard";
+
+    // A question whose "Yes" cannot be undone: above the conversation too,
+    // and a key pressed in haste answers "No".
+    chat->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == chat->winId(); }));
+    Seen question{true};
+    whileOpen(question, [](QWidget* box) { box->close(); });
+    const bool yes = dialogs.questionBox(&main, QStringLiteral("Delete every line?"),
+                                         QStringLiteral("Clear history"));
+    EXPECT_TRUE(question.above) << "the question opened below the conversation";
+    EXPECT_TRUE(question.active) << "the question has not the keyboard";
+    EXPECT_TRUE(question.closedByKeyboard);
+    EXPECT_FALSE(yes);
+
+    // The History window, asked for with the keyboard in the conversation:
+    // above it, and what the user types next is searched for.
+    chat->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == chat->winId(); }));
+    chat->txtsend->setFocus();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+h")});
+    HistoryWindow* history = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        history = ann.app().historyWindow();
+        return history && history->isVisible() && framed(*history);
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<WId> order = stacking();
+        return order.indexOf(history->winId()) > order.indexOf(chat->winId());
+    })) << "the History window opened below the conversation";
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == history->winId(); }))
+        << "the History window has not the keyboard";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("lunch")});
+    EXPECT_TRUE(waitUntil([&] { return history->TxtSearch->text() == QLatin1String("lunch"); }))
+        << "typed: " << history->TxtSearch->text().toStdString();
+    EXPECT_EQ(chat->txtsend->text(), QString()) << "typing went into the conversation";
+    history->close();
 }
 
 namespace {
