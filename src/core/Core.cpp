@@ -83,6 +83,11 @@ void Core::openListener()
     ncq1->openListener();
 }
 
+void Core::openListenerLater()
+{
+    ncq1->openListenerLater();
+}
+
 void Core::connectRules()
 {
     // Each datagram's event runs within the messaging component's own error

@@ -69,11 +69,14 @@ public:
     /// once the copy listens.
     void start(Start how);
     /// For a program that shows its window first: start() leaves listening
-    /// to openListener(), which comes after.
+    /// to openListener() or openListenerLater(), which come after.
     void listenLater();
-    /// Listens, after the messaging component's pause (which leaves shown
-    /// windows drawn); then a started copy sends what Start says.
+    /// Listens after the messaging component's pause (blocking); then a
+    /// started copy sends what Start says.
     void openListener();
+    /// The same, from the event loop once the pause has passed: the program
+    /// goes on meanwhile.
+    void openListenerLater();
 
     /// The messaging component.
     Tncq* ncq1 = nullptr;

@@ -487,9 +487,12 @@ void TFrmMain::FormCloseQuery()
     hide();
     // A copy that cannot receive (another copy on this computer holds the
     // port) never answered for the user: the other copy still does, and its
-    // user must not be seen leaving.
+    // user must not be seen leaving. One closed before it listened never
+    // will.
     if (m_core.ncq1->isListening())
         m_core.ncq1->SendQuit();
+    else
+        m_core.ncq1->abandonListening();
 }
 
 // --- activation --------------------------------------------------------------

@@ -120,6 +120,8 @@ HistoryWindow::HistoryWindow(FormHost& app) : QWidget(nullptr, Qt::Window), m_ap
     connect(&recorder, &HistoryRecorder::turnedOff, this, [this] { showState(); });
     // What was found is gone with the lines.
     connect(&recorder, &HistoryRecorder::cleared, this, m_app.guard([this] {
+        if (m_search)
+            m_search->forgetDay();
         LstDay->clear();
         LblDay->clear();
         searchNow();

@@ -5,6 +5,7 @@
 #include "core/Limits.h"
 #include "core/PeerDirectory.h"
 
+#include <QAccessible>
 #include <QCache>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -95,10 +96,7 @@ protected:
             option->icon = images->icon(index.data(PeerStateRole).toInt());
             option->decorationSize = images->size();
         }
-        QColor color = Qt::black;
-        QFont font = m_view.font();
-        if (look)
-            look(index.row(), color, font);
+        const auto [color, font] = lookOf(index.row());
         option->font = font;
         // Set only when it differs: setting it copies the palette.
         if (option->palette.color(QPalette::Text) != color)
@@ -106,6 +104,16 @@ protected:
     }
 
 private:
+    /// The colour and font the item at the row is drawn in.
+    std::pair<QColor, QFont> lookOf(int row) const
+    {
+        QColor color = Qt::black;
+        QFont font = m_view.font();
+        if (look)
+            look(row, color, font);
+        return {color, font};
+    }
+
     /// What the item will look like, found without laying it out.
     PictureKey pictureKey(const QStyleOptionViewItem& given, const QModelIndex& index,
                           qreal ratio) const
@@ -113,10 +121,7 @@ private:
         constexpr QStyle::State Drawn = QStyle::State_Selected | QStyle::State_HasFocus |
                                         QStyle::State_MouseOver | QStyle::State_Active |
                                         QStyle::State_Enabled;
-        QColor color = Qt::black;
-        QFont font = m_view.font();
-        if (look)
-            look(index.row(), color, font);
+        const auto [color, font] = lookOf(index.row());
         const ImageList* images = m_view.stateImages();
         return {index.data(Qt::DisplayRole).toString(),
                 given.rect.size(),
@@ -161,11 +166,20 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
     // costs. Where this Qt version lets that reaction go, a move only repaints.
     // The selection and the current item follow the move either way: the
     // model keeps them.
-    m_movesRepaintOnly =
+    // A screen reader is told the list changed, as Qt would have told it.
+    const bool movesRepaintOnly =
         QObject::disconnect(&peers, SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)),
                             this, SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int)));
-    if (m_movesRepaintOnly)
-        connect(&peers, &QAbstractItemModel::rowsMoved, viewport(), qOverload<>(&QWidget::update));
+    if (movesRepaintOnly) {
+        connect(&peers, &QAbstractItemModel::rowsMoved, this, [this] {
+            viewport()->update();
+            if (QAccessible::isActive()) {
+                QAccessibleTableModelChangeEvent changed(
+                    this, QAccessibleTableModelChangeEvent::ModelReset);
+                QAccessible::updateAccessibility(&changed);
+            }
+        });
+    }
     connect(&peers, &QAbstractItemModel::rowsInserted, this, &PeerListView::noteChange);
     connect(&peers, &QAbstractItemModel::rowsRemoved, this, &PeerListView::noteChange);
     connect(&peers, &QAbstractItemModel::dataChanged, this, &PeerListView::noteChange);
@@ -257,8 +271,7 @@ bool PeerListView::viewportEvent(QEvent* event)
     // a single change is still repainted alone and at once.
     if (event->type() == QEvent::Paint && m_changesInFrame > 1 &&
         m_frameStart.elapsed() < FrameMilliseconds && !m_nextFrame->isActive()) {
-        for (QWidget* part : std::initializer_list<QWidget*>{viewport(), horizontalScrollBar(),
-                                                             verticalScrollBar()})
+        for (QWidget* part : repaintedParts())
             part->setUpdatesEnabled(false);
         m_nextFrame->start();
     }
@@ -268,9 +281,13 @@ bool PeerListView::viewportEvent(QEvent* event)
 void PeerListView::resumeRepaints()
 {
     // Updates enabled again repaint each part whole.
-    for (QWidget* part :
-         std::initializer_list<QWidget*>{viewport(), horizontalScrollBar(), verticalScrollBar()})
+    for (QWidget* part : repaintedParts())
         part->setUpdatesEnabled(true);
+}
+
+std::array<QWidget*, 3> PeerListView::repaintedParts() const
+{
+    return {viewport(), horizontalScrollBar(), verticalScrollBar()};
 }
 
 void PeerListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QListView>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -70,6 +71,8 @@ private:
     void measureAgain();
     void noteChange();
     void resumeRepaints();
+    /// What a repaint of the list covers: the items and the scroll bars.
+    std::array<QWidget*, 3> repaintedParts() const;
 
     PeerDirectory& m_peers;
     Delegate* m_delegate = nullptr;
@@ -81,8 +84,6 @@ private:
     int m_changesInFrame = 0;
     /// Ends a pause of repaints during a burst of changes.
     QTimer* m_nextFrame = nullptr;
-    /// A moved item needs no new layout, only a repaint.
-    bool m_movesRepaintOnly = false;
 };
 
 } // namespace tolvex

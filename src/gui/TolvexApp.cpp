@@ -241,10 +241,10 @@ void TolvexApp::start()
     // only where the icon is there to bring it back.
     if (m_trayIcon->ShowMainForm() || !trayBringsBack)
         m_main->show();
-    // Then the messaging component listens and sends the first probe. Its
-    // pause before listening leaves the main window drawn: the user sees the
-    // window at once, not after the pause.
-    m_core->openListener();
+    // Then the messaging component listens and sends the first probe, once
+    // its pause has passed: meanwhile the main window is drawn, and the user
+    // sees it at once.
+    m_core->openListenerLater();
 }
 
 QList<QWidget*> TolvexApp::shownWindows() const

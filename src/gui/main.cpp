@@ -89,14 +89,8 @@ int main(int argc, char** argv)
 
     try {
         tolvex::TolvexApp tolvexApp(platform);
-        bool finished = false;
-        QObject::connect(
-            &tolvexApp, &tolvex::TolvexApp::finished, &application,
-            [&finished] {
-                finished = true;
-                QApplication::quit();
-            },
-            Qt::QueuedConnection);
+        QObject::connect(&tolvexApp, &tolvex::TolvexApp::finished, &application,
+                         &QApplication::quit, Qt::QueuedConnection);
         // What the copy had to leave out of what the network sent goes where
         // a desktop program's messages go: its standard error, the session's
         // log. Transcripts say it in place as well.
@@ -129,10 +123,6 @@ int main(int argc, char** argv)
         QObject::connect(&stopSignals, &tolvex::SignalPipe::received, &tolvexApp.FrmMain(),
                          [&tolvexApp] { tolvexApp.FrmMain().Exit1Click(); });
         tolvexApp.start();
-        // Closed or stopped during the start's pause, which lets events run:
-        // the quit went to no running event loop.
-        if (finished)
-            return 0;
         return QApplication::exec();
     } catch (const std::exception& error) {
         // Without its sockets the program has nothing to do.

@@ -41,6 +41,8 @@ public:
     int search(const HistoryQuery& query, int context = 1);
     /// Asks for the day of the line's conversation around it (dayRead()).
     int dayAround(qint64 lineId);
+    /// A day asked for and not yet told is no longer wanted (its lines went).
+    void forgetDay() { m_latestDay = ++m_requests; }
     /// Asks for every conversation the history holds (conversationsRead()).
     void conversations();
 

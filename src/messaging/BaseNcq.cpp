@@ -34,9 +34,28 @@ Tncq::Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Service
 
 void Tncq::openListener()
 {
+    if (m_listenerOpened)
+        return;
+    m_services.clock.pause(OpeningPauseMs);
+    listenNow();
+}
+
+void Tncq::openListenerLater()
+{
+    if (m_listenerOpened || m_listenerDue)
+        return;
+    m_listenerDue = true;
+    m_services.clock.runLater(OpeningPauseMs, this, [this] {
+        if (m_listenerDue)
+            listenNow();
+    });
+}
+
+void Tncq::listenNow()
+{
     if (std::exchange(m_listenerOpened, true))
         return;
-    m_services.clock.pauseWhileDrawing(OpeningPauseMs);
+    m_listenerDue = false;
     QString reason;
     m_listening = m_transport->startListening(&reason);
     if (!m_listening) {

@@ -44,13 +44,18 @@ public:
     /// Closes the listener first, then the sender.
     ~Tncq() override;
 
-    /// Waits 200 ms, then listens; once only. The wait leaves shown windows
-    /// drawn (Clock::pauseWhileDrawing): a program can show its window first,
-    /// and the user sees it at once rather than after the pause.
+    /// Pauses 200 ms (blocking), then listens; once only.
     void openListener();
+    /// Listens 200 ms from now, from the event loop (Clock::runLater), which
+    /// goes on meanwhile: a program shows its window first, and the user
+    /// sees it at once rather than after the pause.
+    void openListenerLater();
+    /// The listener asked for by openListenerLater() is not opened after all
+    /// (the copy is leaving before it listened): no port, no box, no start.
+    void abandonListening() { m_listenerDue = false; }
 
-    /// Leaves opening the listener to a later openListener() call, rather
-    /// than to Loaded().
+    /// Leaves opening the listener to openListener() or openListenerLater(),
+    /// rather than to Loaded().
     void listenLater() { m_listenLater = true; }
 
     /// Called once the owner has attached its handlers: opens the listener
@@ -123,6 +128,7 @@ Q_SIGNALS:
 
 private:
     void dispatch(const wire::Message& message);
+    void listenNow();
 
     Services m_services;
     std::unique_ptr<DatagramTransport> m_transport;
@@ -130,6 +136,7 @@ private:
     bool m_userAway = false;
     bool m_listening = false;
     bool m_listenerOpened = false;
+    bool m_listenerDue = false;
     bool m_loaded = false;
     bool m_listenLater = false;
     QHostAddress m_currentSender;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+class QObject;
 
 namespace tolvex {
 
@@ -16,10 +19,15 @@ public:
 
     /// Blocks the calling thread; no events are processed meanwhile.
     virtual void pause(int milliseconds) = 0;
-    /// Holds the user's input for the time, while the window system's own
-    /// events (windows mapped, exposed, painted), timers and other events go
-    /// on: a pause that leaves shown windows drawn.
-    virtual void pauseWhileDrawing(int milliseconds) { pause(milliseconds); }
+    /// Runs `action` once `milliseconds` have passed, unless `context` is gone
+    /// by then. By default it pauses and runs it at once; the real clock
+    /// returns at once and runs it from the event loop, which goes on meanwhile.
+    virtual void runLater(int milliseconds, QObject* context, std::function<void()> action)
+    {
+        static_cast<void>(context);
+        pause(milliseconds);
+        action();
+    }
 
     /// Runs every event that is pending on the GUI thread, then returns.
     virtual void processEvents() = 0;

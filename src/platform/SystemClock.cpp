@@ -2,9 +2,11 @@
 #include "SystemClock.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace tolvex {
 
@@ -25,13 +27,9 @@ void SystemClock::pause(int milliseconds)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-void SystemClock::pauseWhileDrawing(int milliseconds)
+void SystemClock::runLater(int milliseconds, QObject* context, std::function<void()> action)
 {
-    if (milliseconds <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer::singleShot(std::max(milliseconds, 0), Qt::PreciseTimer, context, std::move(action));
 }
 
 void SystemClock::processEvents()

@@ -34,6 +34,19 @@ public:
         if (milliseconds > 0)
             now += static_cast<std::uint32_t>(milliseconds);
     }
+    /// Pauses and runs the action at once, unless the test holds such
+    /// actions back (holdLater) to run them itself.
+    void runLater(int milliseconds, QObject* context, std::function<void()> action) override
+    {
+        static_cast<void>(context);
+        if (holdLater) {
+            pauses << milliseconds;
+            heldActions << std::move(action);
+            return;
+        }
+        pause(milliseconds);
+        action();
+    }
     void processEvents() override
     {
         ++eventRounds;
@@ -57,6 +70,8 @@ public:
     std::function<void(int)> duringPause;
 
     QList<int> pauses;
+    bool holdLater = false;
+    QList<std::function<void()>> heldActions;
     int eventRounds = 0;
     mutable int tickReads = 0;
 };

@@ -144,8 +144,39 @@ TEST(Tncq, OpensTheSenderThenPausesListensAndTakesTheComputerNameWhenLoaded)
 
         // Opened once: asked again, it neither pauses nor starts again.
         ncq.openListener();
+        ncq.openListenerLater();
         EXPECT_EQ(clock.pauses, QList<int>{200});
         EXPECT_EQ(started, 1);
+    }
+}
+
+TEST(Tncq, ListensOnceItsPauseHasPassedUnlessTheCopyLeftMeanwhile)
+{
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "leaving during the pause" : "staying");
+        LoopbackHub hub;
+        ScriptedDialogs dialogs;
+        FakeHostInfo hostInfo(QStringLiteral("ann"));
+        VirtualClock clock;
+        clock.holdLater = true;
+        // Another copy holds the port: listening would say so in a box.
+        Copy other(hub, QStringLiteral("bob"), QStringLiteral("alpha"));
+        Tncq ncq(nullptr, hub.createTransport(QStringLiteral("alpha")), {dialogs, hostInfo, clock});
+        ncq.listenLater();
+        int started = 0;
+        QObject::connect(&ncq, &Tncq::OnStarted, [&] { ++started; });
+        ncq.Loaded();
+        ncq.openListenerLater();
+        ncq.openListenerLater(); // asked twice, opened once
+        EXPECT_EQ(clock.pauses, QList<int>{200});
+        EXPECT_EQ(clock.heldActions.size(), 1);
+        EXPECT_EQ(started, 0) << "started during the pause";
+        if (leaves)
+            ncq.abandonListening();
+        for (const auto& action : std::as_const(clock.heldActions))
+            action();
+        EXPECT_EQ(started, leaves ? 0 : 1);
+        EXPECT_EQ(dialogs.boxes.size(), leaves ? 0 : 1);
     }
 }
 
@@ -659,14 +690,22 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
     EXPECT_EQ(events, expected);
 }
 
-TEST(SystemClock, APauseWhileDrawingLastsItsTimeAndLetsTimersRun)
+TEST(SystemClock, RunsAnActionLaterFromTheEventLoopUnlessItsContextWentFirst)
 {
-    QStringList seen;
-    QTimer::singleShot(20, [&] { seen << "timer"; });
     SystemClock clock;
-    QElapsedTimer paused;
-    paused.start();
-    clock.pauseWhileDrawing(150);
-    EXPECT_GE(paused.elapsed(), 150);
-    EXPECT_EQ(seen, QStringList{"timer"});
+    QStringList ran;
+    QElapsedTimer since;
+    since.start();
+    qint64 ranAfter = -1;
+    clock.runLater(100, qApp, [&] {
+        ran << "kept";
+        ranAfter = since.elapsed();
+    });
+    auto gone = std::make_unique<QObject>();
+    clock.runLater(50, gone.get(), [&] { ran << "gone"; });
+    EXPECT_TRUE(ran.isEmpty()) << "ran before the event loop";
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return !ran.isEmpty(); }, 5000));
+    EXPECT_EQ(ran, QStringList{"kept"});
+    EXPECT_GE(ranAfter, 100);
 }
