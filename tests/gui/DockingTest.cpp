@@ -27,8 +27,10 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -770,4 +772,38 @@ TEST(ReservationsUnderAWindowManager, AnotherProgramsMaximisedWindowStopsAtBoth)
     waitUntilStill(other);
     EXPECT_TRUE(besideBoth()) << geometryOf(other) << mismatch(ann, Layout());
     EXPECT_EQ(mismatch(ann, Layout()), "");
+}
+
+TEST(ReservationsUnderAWindowManager, CopiesStartedTogetherAllEndDockedWithTheirTitleBarsOnScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    // Docked at one edge, each reserves the same strip: none makes room for
+    // another (they would chase each other across the screen).
+    LoopbackHub hub;
+    std::vector<std::unique_ptr<TestUser>> copies;
+    for (const char* name : {"ann", "bob", "cy"}) {
+        copies.push_back(std::make_unique<TestUser>(hub, QString::fromLatin1(name)));
+        QTest::qWait(300);
+    }
+    const auto allDocked = [&] {
+        for (const auto& copy : copies) {
+            if (!framed(copy->main()) || !dockedRight(copy->main()))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(allDocked, 10000));
+    for (const auto& copy : copies)
+        waitUntilStill(copy->main());
+    for (const auto& copy : copies) {
+        const QWidget& main = copy->main();
+        EXPECT_TRUE(dockedRight(main)) << placeOf(main);
+        EXPECT_EQ(
+            windowNumbers(main, "_NET_WM_STRUT"),
+            (QList<int>{0, main.screen()->geometry().right() + 1 - main.frameGeometry().left(), 0,
+                        0}));
+    }
+    EXPECT_EQ(workAreaOfWindowManager().right(), copies.front()->main().frameGeometry().left() - 1);
 }

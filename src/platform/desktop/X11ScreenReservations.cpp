@@ -95,7 +95,22 @@ void watchProperties(xcb_connection_t* connection, xcb_window_t window,
     if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE))
         return;
     const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    // A window that went in the meantime is no error worth a word.
+    xcb_discard_reply(connection, xcb_change_window_attributes_checked(connection, window,
+                                                                       XCB_CW_EVENT_MASK, &mask)
+                                      .sequence);
+}
+
+/// A reply, or none for a window that went in the meantime (the error is
+/// dropped rather than reported as an event).
+template <typename Reply, typename Cookie>
+ReplyPointer<Reply> replyOf(Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                            xcb_connection_t* connection, Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    ReplyPointer<Reply> reply(read(connection, cookie, &error));
+    std::free(error);
+    return reply;
 }
 
 } // namespace
@@ -198,15 +213,12 @@ std::optional<QList<ReservingWindow>> reservationsOfOtherWindows(const QWindow* 
     const std::uint32_t wide = screen->width_in_pixels;
     const std::uint32_t high = screen->height_in_pixels;
     for (const Asked& each : asked) {
-        const ReplyPointer<xcb_get_property_reply_t> partial(
-            xcb_get_property_reply(connection, each.partial, nullptr));
-        const ReplyPointer<xcb_get_property_reply_t> whole(
-            xcb_get_property_reply(connection, each.whole, nullptr));
-        const ReplyPointer<xcb_get_property_reply_t> mark(
-            xcb_get_property_reply(connection, each.mark, nullptr));
+        const auto partial = replyOf(xcb_get_property_reply, connection, each.partial);
+        const auto whole = replyOf(xcb_get_property_reply, connection, each.whole);
+        const auto mark = replyOf(xcb_get_property_reply, connection, each.mark);
         if (each.attributes) {
-            const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(connection, *each.attributes, nullptr));
+            const auto attributes =
+                replyOf(xcb_get_window_attributes_reply, connection, *each.attributes);
             watchProperties(connection, each.window, attributes.get());
         }
         std::vector<std::uint32_t> values = cardinals(partial.get());
