@@ -611,8 +611,9 @@ Options:
                 desktop program; ports below 1024 need root)
   --index       write DIR/index.html before serving
   --history     keep every line it receives in the user's history (as the
-                desktop program does; see 'tolvex-cli history --help'). While
-                a desktop copy keeps the history, this one says so and keeps none.
+                desktop program does; see 'tolvex-cli history --help'), and
+                the busy replies it sends. While a desktop copy keeps the
+                history, this one says so and keeps none.
   --seconds N   go offline after N seconds (default: run until stopped)
   --json        print JSON lines
   --network ENTRY

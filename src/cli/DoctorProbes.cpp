@@ -213,6 +213,7 @@ ProbeFact sendProbe(int milliseconds, PortFact& port, OtherNetworks& networks,
         fact.sendError = QString::fromUtf8(error.what());
         return fact;
     }
+    ncq->openListener();
     if (!ncq->isListening()) {
         // Taken between the test and now.
         port = tryUdpPort();
@@ -453,15 +454,7 @@ DoctorRun runDoctor(const Invocation& invocation, const QString& settingsFile)
     SystemHostInfo host;
     OtherNetworks networks(host);
     networks.setEntries(StoredSettings::read(settingsFile, facts.computerName).otherNetworks);
-    if (!networks.isSettled()) {
-        QEventLoop loop;
-        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
-        QObject::connect(&networks, &OtherNetworks::verdictsChanged, &loop, [&networks, &loop] {
-            if (networks.isSettled())
-                loop.quit();
-        });
-        loop.exec();
-    }
+    networks.waitUntilSettled(NameWaitMilliseconds);
     QHash<QString, QHostAddress> senders;
     if (facts.udpPort.state == PortFact::State::Free) {
         facts.probe = sendProbe(invocation.milliseconds.value_or(DefaultDoctorMilliseconds),

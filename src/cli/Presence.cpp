@@ -2,6 +2,7 @@
 #include "Presence.h"
 
 #include "core/Core.h"
+#include "core/HistoryRecorder.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
 #include "messaging/BaseNcq.h"
@@ -13,6 +14,9 @@ namespace tolvex::cli {
 Presence::Presence(Core& core, QObject* parent) : QObject(parent), m_core(core)
 {
     setListening(false);
+    // Nobody sees a transcript here: what the presence says by itself is
+    // part of the conversation too, kept while a history is open.
+    connect(&m_core, &Core::busyReplySent, &m_core.history(), &HistoryRecorder::ownBusyReply);
     connect(&m_core, &Core::killed, this, [this] {
         // Gone from the network: nothing more is answered.
         m_started = false;

@@ -155,15 +155,7 @@ void complainOf(OtherNetworks& list)
 /// first datagram reaches them too.
 void waitForNames(OtherNetworks& list)
 {
-    if (!list.isSettled()) {
-        QEventLoop loop;
-        QTimer::singleShot(NameWaitMilliseconds, &loop, &QEventLoop::quit);
-        QObject::connect(&list, &OtherNetworks::verdictsChanged, &loop, [&list, &loop] {
-            if (list.isSettled())
-                loop.quit();
-        });
-        loop.exec();
-    }
+    list.waitUntilSettled(NameWaitMilliseconds);
     for (const NetworkVerdict& verdict : list.verdicts()) {
         if (verdict.state == NetworkVerdict::State::Resolving) {
             complain(QStringLiteral("other network %1: the resolver has not answered within "
@@ -272,6 +264,7 @@ struct Messaging {
             complain(QString::fromUtf8(error.what()));
             return ExitFailure;
         }
+        ncq->openListener();
         dialogs.setQuiet(false);
         if (!ncq->isListening()) {
             complain(portHeldMessage());
@@ -382,6 +375,7 @@ int online(const Invocation& invocation, SignalPipe& signalPipe)
         complain(QString::fromUtf8(error.what()));
         return ExitFailure;
     }
+    core->openListener();
     dialogs.setQuiet(false);
     if (!core->ncq1->isListening()) {
         complain(portHeldMessage());

@@ -39,6 +39,13 @@ Core::Core(Services services, Options& options, QObject* parent)
                                                                services.host, services.clock,
                                                                services.urlOpener, *m_errors});
     m_responder->setWebAddress([this] { return m_webShare->addressForAsker(); });
+    m_responder->setBusyReplySent([this](const QString& destination, const QString& text) {
+        // The reply goes out before the message it answers reaches its
+        // conversation; whoever keeps both hears of the reply after it.
+        QMetaObject::invokeMethod(
+            this, [this, destination, text] { Q_EMIT busyReplySent(destination, text); },
+            Qt::QueuedConnection);
+    });
     // Before the first datagram: the first probe must reach them too.
     m_otherNetworks = std::make_unique<OtherNetworks>(services.host);
     m_otherNetworks->attach(transport);
@@ -64,6 +71,16 @@ void Core::start(Start how)
 {
     m_start = how;
     ncq1->Loaded();
+}
+
+void Core::listenLater()
+{
+    ncq1->listenLater();
+}
+
+void Core::openListener()
+{
+    ncq1->openListener();
 }
 
 void Core::connectRules()

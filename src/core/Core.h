@@ -65,8 +65,15 @@ public:
         Quietly,
     };
 
-    /// Takes the computer name as the nickname; see Start for what is sent.
+    /// Takes the computer name as the nickname; see Start for what is sent
+    /// once the copy listens.
     void start(Start how);
+    /// For a program that shows its window first: start() leaves listening
+    /// to openListener(), which comes after.
+    void listenLater();
+    /// Listens, after the messaging component's pause (which leaves shown
+    /// windows drawn); then a started copy sends what Start says.
+    void openListener();
 
     /// The messaging component.
     Tncq* ncq1 = nullptr;
@@ -98,6 +105,9 @@ Q_SIGNALS:
     void killed();
     /// A busy reply to this user (by exactly the own nickname).
     void busyReplyReceived(const QString& source, const QString& reason);
+    /// This copy answered a message with its busy text, while away. Told
+    /// once the message it answers has been taken in.
+    void busyReplySent(const QString& destination, const QString& text);
     /// An error message to this user (by exactly the own nickname).
     void errorReceived(const QString& source, const QString& content);
     /// A line of the public board, as its transcript shows it.

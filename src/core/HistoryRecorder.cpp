@@ -41,6 +41,7 @@ void HistoryRecorder::open(const QString& databasePath, const history::Retention
         HistoryStore::QueueBounds{limits::HistoryLinesWaiting, limits::HistoryBytesWaiting});
     connect(m_store.get(), &HistoryStore::opened, this, &HistoryRecorder::opened);
     connect(m_store.get(), &HistoryStore::turnedOff, this, &HistoryRecorder::turnedOff);
+    connect(m_store.get(), &HistoryStore::cleared, this, &HistoryRecorder::cleared);
     connect(m_store.get(), &HistoryStore::linesDropped, this,
             [this](qint64, const QString& message) { Q_EMIT linesDropped(message); });
 }
@@ -114,6 +115,12 @@ void HistoryRecorder::busyReply(const QString& source, const QString& reason)
     const QString sender = keptNickname(source);
     record(Conversation::with(sender), LineKind::BusyReply,
            sender + QStringLiteral(" (") + reason + QStringLiteral(")"));
+}
+
+void HistoryRecorder::ownBusyReply(const QString& destination, const QString& text)
+{
+    record(Conversation::with(keptNickname(destination)), LineKind::BusyReply,
+           keptNickname(m_session.nickname()) + QStringLiteral(" (") + text + QStringLiteral(")"));
 }
 
 void HistoryRecorder::error(const QString& source, const QString& content)

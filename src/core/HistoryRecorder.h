@@ -69,6 +69,8 @@ public:
     /// A busy reply or an error message for this user, as its box shows it.
     void busyReply(const QString& source, const QString& reason);
     void error(const QString& source, const QString& content);
+    /// A busy reply this copy sent by itself, as the partner's box shows it.
+    void ownBusyReply(const QString& destination, const QString& text);
 
 Q_SIGNALS:
     /// The store is open and keeps lines.
@@ -78,6 +80,8 @@ Q_SIGNALS:
     /// Lines were not kept because the disk did not keep up; one line for
     /// the user.
     void linesDropped(const QString& message);
+    /// Every line kept so far is gone (HistoryStore::clear).
+    void cleared();
 
 private:
     const Session& m_session;

@@ -65,6 +65,8 @@ inline constexpr qsizetype NotificationBodyLength = 80;
 inline constexpr int PeerBoxes = 10;
 /// The characters of a peer's text that such a box shows.
 inline constexpr qsizetype PeerBoxTextLength = 1000;
+/// Pictures of peer list items kept for repainting them (bytes of pixels).
+inline constexpr qsizetype PeerItemPictureBytes = 4 * 1024 * 1024;
 
 // --- the history -----------------------------------------------------------
 

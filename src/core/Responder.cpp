@@ -27,9 +27,18 @@ bool Responder::acceptPrivateMessage(const QString& source, const QString& desti
     if (!nicknamesMatchAsAddressee(destination, m_session.nickname()))
         return false;
     // The partner learns at once that nobody is reading, open window or not.
-    if (m_session.away())
-        m_session.messaging().SendAway(source, m_options.busyText());
+    if (m_session.away()) {
+        const QString text = m_options.busyText();
+        m_session.messaging().SendAway(source, text);
+        if (m_busyReplySent)
+            m_busyReplySent(source, text);
+    }
     return true;
+}
+
+void Responder::setBusyReplySent(std::function<void(const QString&, const QString&)> told)
+{
+    m_busyReplySent = std::move(told);
 }
 
 bool Responder::addressedExactly(const QString& destination) const

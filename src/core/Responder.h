@@ -53,10 +53,14 @@ public:
     /// Makes the address of the web share sent to an asker.
     void setWebAddress(std::function<QString()> makeAddress);
 
+    /// Told of every busy reply sent: to whom, with which text.
+    void setBusyReplySent(std::function<void(const QString&, const QString&)> told);
+
 private:
     Session& m_session;
     const Options& m_options;
     std::function<QString()> m_webAddress;
+    std::function<void(const QString&, const QString&)> m_busyReplySent;
     bool m_killed = false;
 };
 

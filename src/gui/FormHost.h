@@ -2,12 +2,19 @@
 #pragma once
 
 #include "ApplicationEvents.h"
+#include "history/HistoryLine.h"
 #include "platform/ErrorSeam.h"
 #include "platform/Platform.h"
+
+#include <optional>
 
 class QWidget;
 
 namespace tolvex {
+
+namespace history {
+class HistorySettings;
+}
 
 class Core;
 class Options;
@@ -30,6 +37,9 @@ public:
     virtual Session& session() const = 0;
     /// What the user decided in the options dialog.
     virtual Options& options() const = 0;
+    /// The user's own history settings; none when the copy keeps no history
+    /// at all (no history file).
+    virtual history::HistorySettings* historySettings() const = 0;
 
     /// Where handlers run from the event loop meet errors they do not handle.
     virtual const ErrorSeam& errors() const = 0;
@@ -58,6 +68,9 @@ public:
     virtual void showOptions() = 0;
     /// Shows the public board, or hides it.
     virtual void toggleBoard() = 0;
+    /// Shows the History window (there is one), searching one conversation or
+    /// every one.
+    virtual void showHistory(const std::optional<history::Conversation>& only) = 0;
 
     /// Minimises the program: every window of this copy that is shown.
     virtual void minimize() = 0;

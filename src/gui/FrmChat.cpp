@@ -80,8 +80,12 @@ TFrmChat::TFrmChat(FormHost& app, QWidget* owner)
                             QKeySequence(Qt::Key_F1));
     fontAction = addWindowAction(this, ActionList1, "font", QStringLiteral("Font"),
                                  QKeySequence(Qt::Key_F2));
+    History = addWindowAction(this, ActionList1, "History", QStringLiteral("&History..."),
+                              QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(Clear, &QAction::triggered, this, m_app.guard([this] { ClearExecute(); }));
     connect(fontAction, &QAction::triggered, this, m_app.guard([this] { fontExecute(); }));
+    connect(History, &QAction::triggered, this, m_app.guard([this] { HistoryExecute(); }));
+    txtinc->addToContextMenu(History);
 
     FormCreate();
 }
@@ -143,6 +147,11 @@ void TFrmChat::fontExecute()
     TFontDialog& dialog = m_app.shared().fontDialog();
     dialog.Execute(this);
     txtinc->setFont(dialog.Font);
+}
+
+void TFrmChat::HistoryExecute()
+{
+    m_app.showHistory(history::Conversation::with(PeerNick));
 }
 
 void TFrmChat::txtincChange()

@@ -40,6 +40,9 @@ public:
     /// "Font" (F2): the transcript's font from the shared font dialog. Its
     /// object name is "font"; the member is named apart from QWidget::font().
     QAction* fontAction = nullptr;
+    /// "History..." (Ctrl+H): what was written with the partner, searched.
+    /// Also in the transcript's context menu.
+    QAction* History = nullptr;
 
     /// The last five non-empty lines entered here, for the flood test, and
     /// the slot the next one goes to.
@@ -55,6 +58,7 @@ public:
     void FloodTimerTimer();
     void ClearExecute();
     void fontExecute();
+    void HistoryExecute();
     void txtincChange();
     void FormCloseQuery();
 

@@ -147,8 +147,8 @@ TFrmMain::TFrmMain(FormHost& app)
     m_conversations = new ConversationRouter(m_app, *this, m_core.conversations());
     followCore();
     followOptions();
-    // The messaging component takes the computer name and sends the first
-    // probe: the main window's loading starts the copy.
+    // The messaging component takes the computer name: the main window's
+    // loading starts the copy. The first probe follows once it listens.
     m_core.start(Core::Start::WithProbe);
 }
 
@@ -166,6 +166,8 @@ void TFrmMain::buildMenu()
     Options1 = addNamedAction(Options2, "Options1", QStringLiteral("Options"));
     CmdClean = addNamedAction(Options2, "CmdClean", QStringLiteral("Clean up list"));
     Standard1->addMenu(Options2);
+    History1 = addNamedAction(Standard1, "History1", QStringLiteral("&History..."));
+    History1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     Minimize1 = addNamedAction(Standard1, "Minimize1", QStringLiteral("Minimize"));
     Exit1 = addNamedAction(Standard1, "Exit1", QStringLiteral("Exit"));
     MainMenu1->addMenu(Standard1);
@@ -196,6 +198,7 @@ void TFrmMain::buildMenu()
     };
     onTrigger(Options1, &TFrmMain::ToolButton1Click);
     onTrigger(CmdClean, &TFrmMain::CmdCleanClick);
+    onTrigger(History1, &TFrmMain::History1Click);
     onTrigger(Minimize1, &TFrmMain::CmdMinimizeClick);
     onTrigger(Exit1, &TFrmMain::Exit1Click);
     onTrigger(CmdChatPublic, &TFrmMain::CmdChatPublicClick);
@@ -593,6 +596,11 @@ void TFrmMain::CmdChatPublicClick()
 {
     m_app.toggleBoard();
     update();
+}
+
+void TFrmMain::History1Click()
+{
+    m_app.showHistory(std::nullopt);
 }
 
 void TFrmMain::CmdCleanClick()

@@ -53,6 +53,8 @@ public:
     QMenu* Options2 = nullptr;
     QAction* Options1 = nullptr;
     QAction* CmdClean = nullptr;
+    /// "History..." (Ctrl+H): every conversation kept, searched.
+    QAction* History1 = nullptr;
     QAction* Minimize1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Status1 = nullptr;
@@ -106,6 +108,7 @@ public:
     void Away1Click();
     void TrayIcon1DblClick();
     void CmdCleanClick();
+    void History1Click();
     void CmdChatPublicClick();
     void LstNetworkDblClick();
     void LstChats8DblClick();

@@ -8,10 +8,13 @@
 #include "common/FilePaths.h"
 #include "common/Nicknames.h"
 #include "core/Core.h"
+#include "core/HistoryRecorder.h"
 #include "core/NicknameChange.h"
 #include "core/PeerDirectory.h"
 #include "core/Session.h"
 #include "core/WebShare.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryStore.h"
 #include "lumtrans.h"
 #include "messaging/OtherNetworks.h"
 #include "platform/Beeper.h"
@@ -25,12 +28,16 @@
 #include "web/SharePage.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
@@ -268,6 +275,7 @@ void TFrmOptions::buildForm()
     buildGeneralPage();
     buildSharingPage();
     buildWebPage();
+    buildHistoryPage();
     buildAboutPage();
     connectWebControls();
 
@@ -415,6 +423,130 @@ void TFrmOptions::buildWebPage()
             m_app.guard([this] { SpeedButton1Click(); }));
 }
 
+void TFrmOptions::buildHistoryPage()
+{
+    using history::HistorySettings;
+    TabSheet5 = named(new QWidget, "TabSheet5");
+    Panel6 = addLoweredPanel(TabSheet5, "Panel6");
+    PageControl1->addTab(TabSheet5, QStringLiteral("History"));
+
+    ChkHistory =
+        named(new QCheckBox(QStringLiteral("&Keep a history of every conversation"), Panel6),
+              "ChkHistory");
+    ChkHistory->setFont(formFont(11, true));
+    setTextColor(ChkHistory, Navy);
+    const auto spinBox = [this](const char* name, int most, const QString& unit) {
+        auto* box = named(new QSpinBox(Panel6), name);
+        box->setRange(1, most);
+        box->setSuffix(unit);
+        box->setAccelerated(true);
+        return box;
+    };
+    SpnHistoryDays = spinBox("SpnHistoryDays", HistorySettings::MostDays, QStringLiteral(" days"));
+    SpnHistoryMegabytes =
+        spinBox("SpnHistoryMegabytes", HistorySettings::MostMegabytes, QStringLiteral(" MB"));
+    auto* daysLabel = new QLabel(QStringLiteral("Keep lines for &at most"), Panel6);
+    daysLabel->setBuddy(SpnHistoryDays);
+    auto* sizeLabel = new QLabel(QStringLiteral("and &no more than"), Panel6);
+    sizeLabel->setBuddy(SpnHistoryMegabytes);
+    for (QLabel* label : {daysLabel, sizeLabel})
+        setTextColor(label, Navy);
+    auto* oldestFirst = new QLabel(
+        QStringLiteral("The oldest lines go first, whichever bound they cross."), Panel6);
+    setTextColor(oldestFirst, Navy);
+    LblHistoryFile = named(new QLabel(Panel6), "LblHistoryFile");
+    LblHistoryFile->setTextFormat(Qt::PlainText);
+    LblHistoryFile->setWordWrap(true);
+    LblHistoryFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(LblHistoryFile, Navy);
+    CmdClearHistory =
+        named(new QPushButton(QStringLiteral("C&lear history..."), Panel6), "CmdClearHistory");
+    CmdClearHistory->setAutoDefault(false);
+
+    auto* layout = new QGridLayout(Panel6);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(ChkHistory, 0, 0, 1, 3);
+    layout->addWidget(daysLabel, 1, 0);
+    layout->addWidget(SpnHistoryDays, 1, 1);
+    layout->addWidget(sizeLabel, 2, 0);
+    layout->addWidget(SpnHistoryMegabytes, 2, 1);
+    layout->addWidget(oldestFirst, 3, 0, 1, 3);
+    layout->addWidget(LblHistoryFile, 4, 0, 1, 3);
+    layout->addWidget(CmdClearHistory, 5, 0, Qt::AlignLeft);
+    layout->setColumnStretch(2, 1);
+    layout->setRowStretch(6, 1);
+
+    const QString& file = m_app.platform().historyFile;
+    if (!m_app.historySettings() || file.isEmpty()) {
+        LblHistoryFile->setText(QStringLiteral("This copy of Tolvex keeps no history."));
+        for (QWidget* control :
+             {static_cast<QWidget*>(ChkHistory), static_cast<QWidget*>(SpnHistoryDays),
+              static_cast<QWidget*>(SpnHistoryMegabytes), static_cast<QWidget*>(CmdClearHistory)})
+            control->setEnabled(false);
+        return;
+    }
+    LblHistoryFile->setText(
+        QStringLiteral("The history is kept for you alone in %1; its settings in %2. Switched "
+                       "off, nothing new is kept, and what was kept stays until it is cleared.")
+            .arg(QDir::toNativeSeparators(file),
+                 QDir::toNativeSeparators(m_app.historySettings()->filePath())));
+    connect(CmdClearHistory, &QPushButton::clicked, this,
+            m_app.guard([this] { CmdClearHistoryClick(); }));
+}
+
+void TFrmOptions::showHistorySettings()
+{
+    const history::HistorySettings* settings = m_app.historySettings();
+    if (!settings)
+        return;
+    ChkHistory->setChecked(settings->keepHistory());
+    SpnHistoryDays->setValue(settings->keepDays());
+    SpnHistoryMegabytes->setValue(settings->maxMegabytes());
+}
+
+QString TFrmOptions::applyHistorySettings()
+{
+    history::HistorySettings* settings = m_app.historySettings();
+    if (!settings)
+        return {};
+    // The bounds first: a history switched on opens with them.
+    bool written = settings->setKeepDays(SpnHistoryDays->value());
+    written = settings->setMaxMegabytes(SpnHistoryMegabytes->value()) && written;
+    written = settings->setKeepHistory(ChkHistory->isChecked()) && written;
+    if (written)
+        return {};
+    return QStringLiteral("The history settings could not be written to %1.")
+        .arg(QDir::toNativeSeparators(settings->filePath()));
+}
+
+void TFrmOptions::CmdClearHistoryClick()
+{
+    Dialogs& dialogs = *m_app.platform().dialogs;
+    const QString caption = QStringLiteral("Clear history");
+    if (!dialogs.questionBox(this,
+                             QStringLiteral("Delete every line the history keeps, from every "
+                                            "conversation? This cannot be undone."),
+                             caption))
+        return;
+    const QString& file = m_app.platform().historyFile;
+    history::HistoryStore* store = m_app.core().history().store();
+    // While no history is kept, the lines kept before are still in the file:
+    // a store of the moment deletes them.
+    std::unique_ptr<history::HistoryStore> ofTheMoment;
+    if (!store) {
+        if (!QFileInfo::exists(file))
+            return;
+        ofTheMoment =
+            std::make_unique<history::HistoryStore>(file, m_app.historySettings()->retention());
+        store = ofTheMoment.get();
+    }
+    store->clear();
+    if (ofTheMoment)
+        ofTheMoment->flush();
+    if (store->state() == history::HistoryStore::State::Off)
+        dialogs.messageBox(this, store->offMessage(), caption);
+}
+
 void TFrmOptions::buildAboutPage()
 {
     TabSheet4 = named(new QWidget, "TabSheet4");
@@ -491,6 +623,7 @@ void TFrmOptions::FormCreate()
 
     if (!ChkAlign->isChecked())
         m_app.options().setResizableFrame(true);
+    showHistorySettings();
 }
 
 void TFrmOptions::FormDestroy()
@@ -505,6 +638,8 @@ void TFrmOptions::ShowModal()
     // modal dialog hidden below them would hold every window without a sign.
     ownBoxBy(*this, userWindow(&m_app.mainWindow()));
     bringForwardWhenShown(*this);
+    // What "&Ok" did not apply last time is not shown as if it were.
+    showHistorySettings();
     exec();
 }
 
@@ -539,6 +674,10 @@ void TFrmOptions::CmdOkClick()
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
     }
+    // The history's settings are the user's own, in a file of their own.
+    const QString historyFailure = applyHistorySettings();
+    if (!historyFailure.isEmpty())
+        failure = failure.isEmpty() ? historyFailure : failure + u'\n' + historyFailure;
 
     fadeOutBeforeClosing(1);
     accept();

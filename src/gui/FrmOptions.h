@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -87,6 +88,15 @@ public:
     QPushButton* Button1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
+    // "History": the user's own history settings, applied by "&Ok".
+    QWidget* TabSheet5 = nullptr;
+    QFrame* Panel6 = nullptr;
+    QCheckBox* ChkHistory = nullptr;
+    QSpinBox* SpnHistoryDays = nullptr;
+    QSpinBox* SpnHistoryMegabytes = nullptr;
+    QLabel* LblHistoryFile = nullptr;
+    QPushButton* CmdClearHistory = nullptr;
+
     // "About"
     QWidget* TabSheet4 = nullptr;
     QFrame* Panel5 = nullptr;
@@ -104,6 +114,9 @@ public:
     void chkwebClick();
     /// "Generate": writes the share folder's index page and serves the folder.
     void Button1Click();
+    /// "Clear history...": every line of the history deleted, once the user
+    /// says yes.
+    void CmdClearHistoryClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -120,6 +133,11 @@ private:
     void buildGeneralPage();
     void buildSharingPage();
     void buildWebPage();
+    void buildHistoryPage();
+    /// Shows the history settings in force.
+    void showHistorySettings();
+    /// Applies the page's history settings; the file's complaint, if any.
+    QString applyHistorySettings();
     void buildAboutPage();
     void connectWebControls();
     void FormCreate();

@@ -117,9 +117,10 @@ TFrmPublic::TFrmPublic(FormHost& app)
 
     m_inputLine = std::make_unique<InputLine<PublicLineRules>>(
         m_app, *txtsend, *txtpublic, *this, "FloodTime", FloodHaltMs,
-        LineOutcomes::Window{
-            [this](const QString& line) { m_app.core().ncq1->SendPublic(line); }, {}, {},
-            [] { return history::Conversation::board(); }});
+        LineOutcomes::Window{[this](const QString& line) { m_app.core().ncq1->SendPublic(line); },
+                             {},
+                             {},
+                             [] { return history::Conversation::board(); }});
     FloodTime = m_inputLine->floodTimer();
     connect(FloodTime, &QTimer::timeout, this, m_app.guard([this] { FloodTimeTimer(); }));
 
@@ -133,8 +134,15 @@ TFrmPublic::TFrmPublic(FormHost& app)
     Font = new QAction(QStringLiteral("Font"), ActionList1);
     Font->setObjectName(QStringLiteral("Font"));
     addAction(Font);
+    History = new QAction(QStringLiteral("&History..."), ActionList1);
+    History->setObjectName(QStringLiteral("History"));
+    History->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    History->setShortcutContext(Qt::WindowShortcut);
+    addAction(History);
     connect(Clear, &QAction::triggered, this, m_app.guard([this] { ClearExecute(); }));
     connect(Font, &QAction::triggered, this, m_app.guard([this] { FontExecute(); }));
+    connect(History, &QAction::triggered, this, m_app.guard([this] { HistoryExecute(); }));
+    txtpublic->addToContextMenu(History);
 
     FormCreate();
 }
@@ -363,6 +371,11 @@ void TFrmPublic::FontExecute()
     TFontDialog& dialog = m_app.shared().fontDialog();
     dialog.Execute(this);
     txtpublic->setFont(dialog.Font);
+}
+
+void TFrmPublic::HistoryExecute()
+{
+    m_app.showHistory(history::Conversation::board());
 }
 
 void TFrmPublic::cmbalignChange()

@@ -63,6 +63,9 @@ public:
     QObject* ActionList1 = nullptr;
     QAction* Clear = nullptr; ///< "Clear" (F1)
     QAction* Font = nullptr;  ///< "Font"
+    /// "History..." (Ctrl+H): what was written on the board, searched. Also
+    /// in the board's context menu.
+    QAction* History = nullptr;
 
     /// The last three non-empty lines entered on the board, for the flood
     /// test, and the slot the next one goes to.
@@ -86,6 +89,7 @@ public:
     void ClearExecute();
     void ToolButton1Click();
     void FontExecute();
+    void HistoryExecute();
     void cmbalignChange();
     void chkontopClick();
     void txtpublicChange();

@@ -2,11 +2,17 @@
 #include "PeerListView.h"
 
 #include "ImageList.h"
+#include "core/Limits.h"
 #include "core/PeerDirectory.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace tolvex {
 
@@ -16,6 +22,29 @@ namespace {
 constexpr int ItemPadding = 4;
 // Items placed per turn of the event loop: more than a window shows.
 constexpr int LayoutBatch = 200;
+// During a burst of changes the list is repainted at most once a frame, at
+// 60 frames a second, which is all a screen shows.
+constexpr int FrameMilliseconds = 16;
+
+/// Everything of an item's look that differs between items.
+struct PictureKey {
+    QString text;
+    QSize size;
+    qreal ratio = 1;
+    int state = 0;
+    qint64 icon = 0;
+    QRgb color = 0;
+    bool bold = false;
+    bool pictured = false;
+
+    friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+
+size_t qHash(const PictureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.state, key.icon,
+                      key.color, key.bold);
+}
 
 } // namespace
 
@@ -24,6 +53,38 @@ public:
     explicit Delegate(PeerListView& view) : QStyledItemDelegate(&view), m_view(view) {}
 
     ItemLook look;
+
+    /// Draws each item as the style does, from a picture of it kept from the
+    /// last time it looked the same: laying out and shaping the captions of
+    /// every item shown is most of what a repaint costs.
+    void paint(QPainter* painter, const QStyleOptionViewItem& given,
+               const QModelIndex& index) const override
+    {
+        const QRect room = given.rect;
+        const qreal ratio = painter->device()->devicePixelRatio();
+        const PictureKey key = pictureKey(given, index, ratio);
+        if (const QPixmap* picture = m_pictures.object(key)) {
+            painter->drawPixmap(room.topLeft(), *picture);
+            return;
+        }
+        auto picture = std::make_unique<QPixmap>(room.size() * ratio);
+        picture->setDevicePixelRatio(ratio);
+        picture->fill(Qt::transparent);
+        {
+            QPainter drawing(picture.get());
+            QStyleOptionViewItem placed = given;
+            placed.rect = QRect(QPoint(0, 0), room.size());
+            QStyledItemDelegate::paint(&drawing, placed, index);
+        }
+        painter->drawPixmap(room.topLeft(), *picture);
+        const qsizetype bytes = qsizetype(picture->width()) * picture->height() * 4;
+        if (bytes <= limits::PeerItemPictureBytes)
+            m_pictures.insert(key, picture.release(), bytes);
+    }
+
+    /// For a change of font, style, palette or look, which the pictures'
+    /// keys do not hold.
+    void forgetPictures() { m_pictures.clear(); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -39,11 +100,36 @@ protected:
         if (look)
             look(index.row(), color, font);
         option->font = font;
-        option->palette.setColor(QPalette::Text, color);
+        // Set only when it differs: setting it copies the palette.
+        if (option->palette.color(QPalette::Text) != color)
+            option->palette.setColor(QPalette::Text, color);
     }
 
 private:
+    /// What the item will look like, found without laying it out.
+    PictureKey pictureKey(const QStyleOptionViewItem& given, const QModelIndex& index,
+                          qreal ratio) const
+    {
+        constexpr QStyle::State Drawn = QStyle::State_Selected | QStyle::State_HasFocus |
+                                        QStyle::State_MouseOver | QStyle::State_Active |
+                                        QStyle::State_Enabled;
+        QColor color = Qt::black;
+        QFont font = m_view.font();
+        if (look)
+            look(index.row(), color, font);
+        const ImageList* images = m_view.stateImages();
+        return {index.data(Qt::DisplayRole).toString(),
+                given.rect.size(),
+                ratio,
+                int(given.state & Drawn),
+                images ? images->icon(index.data(PeerStateRole).toInt()).cacheKey() : 0,
+                color.rgba(),
+                font.bold(),
+                images != nullptr};
+    }
+
     PeerListView& m_view;
+    mutable QCache<PictureKey, QPixmap> m_pictures{limits::PeerItemPictureBytes};
 };
 
 PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
@@ -69,6 +155,27 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
             [this](const QModelIndex& first, const QModelIndex& last) {
                 growGrid(first.row(), last.row());
             });
+    // An item that moves (a nickname change sorts it elsewhere) leaves every
+    // place of the grid as it was; Qt lays all items out again all the same,
+    // which with thousands listed is most of what a burst of nickname changes
+    // costs. Where this Qt version lets that reaction go, a move only repaints.
+    // The selection and the current item follow the move either way: the
+    // model keeps them.
+    m_movesRepaintOnly =
+        QObject::disconnect(&peers, SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)),
+                            this, SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int)));
+    if (m_movesRepaintOnly)
+        connect(&peers, &QAbstractItemModel::rowsMoved, viewport(), qOverload<>(&QWidget::update));
+    connect(&peers, &QAbstractItemModel::rowsInserted, this, &PeerListView::noteChange);
+    connect(&peers, &QAbstractItemModel::rowsRemoved, this, &PeerListView::noteChange);
+    connect(&peers, &QAbstractItemModel::dataChanged, this, &PeerListView::noteChange);
+    connect(&peers, &QAbstractItemModel::rowsMoved, this, &PeerListView::noteChange);
+    connect(&peers, &QAbstractItemModel::layoutChanged, this, &PeerListView::noteChange);
+    connect(&peers, &QAbstractItemModel::modelReset, this, &PeerListView::noteChange);
+    m_nextFrame = new QTimer(this);
+    m_nextFrame->setSingleShot(true);
+    m_nextFrame->setInterval(FrameMilliseconds);
+    connect(m_nextFrame, &QTimer::timeout, this, &PeerListView::resumeRepaints);
     setGrid();
 }
 
@@ -120,6 +227,52 @@ void PeerListView::repaintItems()
     viewport()->update();
 }
 
+void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles)
+{
+    // A wrapping list view lays every item out again when one changes, in
+    // case its size changed: with thousands listed, a state change would
+    // cost a layout of them all and a repaint of everything shown. Here each
+    // item has the grid's size (growGrid widens the grid first when a caption
+    // needs more room), so a change moves nothing: repainting the changed
+    // items is enough.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void PeerListView::noteChange()
+{
+    if (!m_frameStart.isValid() || m_frameStart.elapsed() >= FrameMilliseconds) {
+        m_frameStart.start();
+        m_changesInFrame = 0;
+    }
+    ++m_changesInFrame;
+}
+
+bool PeerListView::viewportEvent(QEvent* event)
+{
+    const bool handled = QListView::viewportEvent(event);
+    // A burst of changes (a flood of datagrams) would repaint the list and
+    // its scroll bars in every turn of the event loop. After a repaint in a
+    // burst, repaints pause until the next frame, which repaints them whole;
+    // a single change is still repainted alone and at once.
+    if (event->type() == QEvent::Paint && m_changesInFrame > 1 &&
+        m_frameStart.elapsed() < FrameMilliseconds && !m_nextFrame->isActive()) {
+        for (QWidget* part : std::initializer_list<QWidget*>{viewport(), horizontalScrollBar(),
+                                                             verticalScrollBar()})
+            part->setUpdatesEnabled(false);
+        m_nextFrame->start();
+    }
+    return handled;
+}
+
+void PeerListView::resumeRepaints()
+{
+    // Updates enabled again repaint each part whole.
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{viewport(), horizontalScrollBar(), verticalScrollBar()})
+        part->setUpdatesEnabled(true);
+}
+
 void PeerListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
@@ -144,6 +297,7 @@ void PeerListView::growGrid(int firstRow, int lastRow)
 
 void PeerListView::measureAgain()
 {
+    m_delegate->forgetPictures();
     m_widestItem = 0;
     growGrid(0, m_peers.count() - 1);
     setGrid();
@@ -154,6 +308,8 @@ void PeerListView::changeEvent(QEvent* event)
     QListView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         measureAgain();
+    else if (event->type() == QEvent::PaletteChange)
+        m_delegate->forgetPictures();
 }
 
 void PeerListView::setGrid()

@@ -3,6 +3,7 @@
 
 #include "core/PeerState.h"
 
+#include <QElapsedTimer>
 #include <QListView>
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 class QColor;
 class QFont;
+class QTimer;
 
 namespace tolvex {
 
@@ -54,6 +56,9 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override;
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -63,12 +68,21 @@ private:
     void growGrid(int firstRow, int lastRow);
     void setGrid();
     void measureAgain();
+    void noteChange();
+    void resumeRepaints();
 
     PeerDirectory& m_peers;
     Delegate* m_delegate = nullptr;
     const ImageList* m_images = nullptr;
     /// The widest item as the delegate draws it, picture included.
     int m_widestItem = 0;
+    /// Changes of the list in the frame that began at m_frameStart.
+    QElapsedTimer m_frameStart;
+    int m_changesInFrame = 0;
+    /// Ends a pause of repaints during a burst of changes.
+    QTimer* m_nextFrame = nullptr;
+    /// A moved item needs no new layout, only a repaint.
+    bool m_movesRepaintOnly = false;
 };
 
 } // namespace tolvex

@@ -7,6 +7,7 @@
 #include "FrmOptions.h"
 #include "FrmPublic.h"
 #include "FrmStuff.h"
+#include "HistoryWindow.h"
 #include "Looks.h"
 #include "TrayIcon.h"
 #include "common/FilePaths.h"
@@ -45,6 +46,8 @@ TolvexApp::TolvexApp(const Platform& platform, QObject* parent)
                                                    *platform.host, *platform.clock,
                                                    platform.notifier, platform.urlOpener},
                                     *m_options);
+    // The main window is shown before the copy listens (start()).
+    m_core->listenLater();
     // The history of what the transcripts receive, as the user's own
     // settings say.
     if (!platform.historyFile.isEmpty()) {
@@ -86,6 +89,7 @@ TolvexApp::~TolvexApp()
 {
     // The main window goes last of the forms, with the conversation windows it
     // owns; then the desktop's services and the core.
+    m_history.reset();
     m_public.reset();
     m_stuff.reset();
     m_optionsDialog.reset();
@@ -173,6 +177,13 @@ void TolvexApp::toggleBoard()
     board.setVisible(!board.isVisible());
 }
 
+void TolvexApp::showHistory(const std::optional<history::Conversation>& only)
+{
+    if (!m_history)
+        m_history = std::make_unique<HistoryWindow>(*this);
+    m_history->showFor(only);
+}
+
 void TolvexApp::wireForms()
 {
     TFrmMain& main = *m_main;
@@ -228,14 +239,17 @@ void TolvexApp::start()
     m_main->setListedInTaskList(!trayBringsBack);
     // A tray icon made to start minimised keeps the main window hidden, but
     // only where the icon is there to bring it back.
-    if (!m_trayIcon->ShowMainForm() && trayBringsBack)
-        return;
-    m_main->show();
+    if (m_trayIcon->ShowMainForm() || !trayBringsBack)
+        m_main->show();
+    // Then the messaging component listens and sends the first probe. Its
+    // pause before listening leaves the main window drawn: the user sees the
+    // window at once, not after the pause.
+    m_core->openListener();
 }
 
 QList<QWidget*> TolvexApp::shownWindows() const
 {
-    QList<QWidget*> windows{m_main.get(), m_public.get()};
+    QList<QWidget*> windows{m_main.get(), m_public.get(), m_history.get()};
     // A conversation whose window was never made has never been shown.
     for (TFrmChat* chat : m_main->conversations().madeWindows())
         windows << chat;
@@ -289,11 +303,12 @@ TApplicationEvents::Owner TolvexApp::windowOwner(const QWidget* window) const
     if (!top)
         return Owner::Nobody;
     const QList<const QWidget*> forms{m_main.get(), m_optionsDialog.get(), m_stuff.get(),
-                                      m_public.get()};
+                                      m_public.get(), m_history.get()};
     if (forms.contains(top))
         return Owner::ThisCopy;
     if (qobject_cast<const TFrmMain*>(top) || qobject_cast<const TFrmOptions*>(top) ||
-        qobject_cast<const TFrmStuff*>(top) || qobject_cast<const TFrmPublic*>(top))
+        qobject_cast<const TFrmStuff*>(top) || qobject_cast<const TFrmPublic*>(top) ||
+        qobject_cast<const HistoryWindow*>(top))
         return Owner::AnotherCopy;
     return Owner::Nobody;
 }

@@ -19,6 +19,7 @@ class HistorySettings;
 }
 
 class Core;
+class HistoryWindow;
 class Options;
 class PeerListView;
 class Session;
@@ -65,6 +66,7 @@ public:
     Core& core() const override { return *m_core; }
     Session& session() const override;
     Options& options() const override { return *m_options; }
+    history::HistorySettings* historySettings() const override { return m_historySettings.get(); }
     const ErrorSeam& errors() const override;
     TTrayIcon& TrayIcon1() const override { return *m_trayIcon; }
     Tlumtrans& lumtrans() const override { return *m_lumtrans; }
@@ -74,6 +76,7 @@ public:
     void clickMainMenu(MainMenuItem item) override;
     void showOptions() override;
     void toggleBoard() override;
+    void showHistory(const std::optional<history::Conversation>& only) override;
     void minimize() override;
     void restore() override;
     void mainWindowClosed() override;
@@ -85,6 +88,8 @@ public:
     TFrmOptions& FrmOptions() const;
     TFrmStuff& FrmStuff() const;
     TFrmPublic& FrmPublic() const;
+    /// The History window; none until it is first opened.
+    HistoryWindow* historyWindow() const { return m_history.get(); }
 
 Q_SIGNALS:
     /// The main window has closed: this copy of the program ends.
@@ -107,6 +112,8 @@ private:
     std::unique_ptr<TFrmOptions> m_optionsDialog;
     std::unique_ptr<TFrmStuff> m_stuff;
     std::unique_ptr<TFrmPublic> m_public;
+    /// Made when first asked for, then hidden and shown like the forms.
+    std::unique_ptr<HistoryWindow> m_history;
     QList<QPointer<QWidget>> m_minimized;
 };
 

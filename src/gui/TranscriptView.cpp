@@ -6,6 +6,8 @@
 #include "core/TranscriptLines.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -14,6 +16,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace tolvex {
@@ -175,6 +178,23 @@ void TranscriptView::appendLines(const QStringList& lines)
 {
     for (const QString& line : lines)
         appendLine(line);
+}
+
+void TranscriptView::addToContextMenu(QAction* action)
+{
+    m_contextActions << action;
+}
+
+void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_contextActions.isEmpty()) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    menu->addSeparator();
+    menu->addActions(m_contextActions);
+    menu->exec(event->globalPos());
 }
 
 void TranscriptView::postScroll()

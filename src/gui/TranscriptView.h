@@ -4,6 +4,7 @@
 #include "core/TranscriptBuffer.h"
 
 #include <QColor>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -46,11 +47,17 @@ public:
     /// for while the view is hidden are carried out when it is shown.
     void postScroll();
 
+    /// Puts a window's command below the standard items (copy, select all)
+    /// of the context menu.
+    void addToContextMenu(QAction* action);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QList<QAction*> m_contextActions;
     void followText(bool follow);
     void scrollAsAsked();
     /// Drops the oldest lines, never the newest, until the text is within

@@ -28,9 +28,15 @@ Tncq::Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Service
 {
     m_transport->setParent(nullptr); // owned through m_transport, closed in our own order
     m_transport->openSender();
-    m_services.clock.pause(OpeningPauseMs);
     connect(m_transport.get(), &DatagramTransport::datagramReceived, this,
             &Tncq::OnSocketDataAvailable);
+}
+
+void Tncq::openListener()
+{
+    if (std::exchange(m_listenerOpened, true))
+        return;
+    m_services.clock.pauseWhileDrawing(OpeningPauseMs);
     QString reason;
     m_listening = m_transport->startListening(&reason);
     if (!m_listening) {
@@ -38,6 +44,8 @@ Tncq::Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Service
             NoOwner, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
             QStringLiteral("error initializing."));
     }
+    if (m_loaded)
+        Q_EMIT OnStarted();
 }
 
 Tncq::~Tncq()
@@ -48,8 +56,12 @@ Tncq::~Tncq()
 
 void Tncq::Loaded()
 {
+    if (!m_listenLater)
+        openListener();
     SetUserNick(m_services.host.computerName());
-    Q_EMIT OnStarted();
+    m_loaded = true;
+    if (m_listenerOpened)
+        Q_EMIT OnStarted();
 }
 
 void Tncq::SetUserAway(bool away)

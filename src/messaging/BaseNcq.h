@@ -36,16 +36,26 @@ public:
     };
 
     /// Opens the sender (a failure there is not caught: without it the copy
-    /// cannot work), waits 200 ms, then listens. When another copy on this
-    /// machine holds the port, says so in a message box and goes on without
-    /// receiving.
+    /// cannot work); the listener follows in openListener(). When another
+    /// copy on this machine holds the port, openListener says so in a
+    /// message box and the copy goes on without receiving.
     Tncq(QObject* owner, std::unique_ptr<DatagramTransport> transport, Services services);
 
     /// Closes the listener first, then the sender.
     ~Tncq() override;
 
-    /// Called once the owner has attached its handlers: takes the computer name
-    /// as nickname, then raises OnStarted.
+    /// Waits 200 ms, then listens; once only. The wait leaves shown windows
+    /// drawn (Clock::pauseWhileDrawing): a program can show its window first,
+    /// and the user sees it at once rather than after the pause.
+    void openListener();
+
+    /// Leaves opening the listener to a later openListener() call, rather
+    /// than to Loaded().
+    void listenLater() { m_listenLater = true; }
+
+    /// Called once the owner has attached its handlers: opens the listener
+    /// unless that is left for later, takes the computer name as nickname,
+    /// then raises OnStarted, or once the listener is open.
     void Loaded();
 
     QString UserNick() const { return m_userNick; }
@@ -119,6 +129,9 @@ private:
     QString m_userNick;
     bool m_userAway = false;
     bool m_listening = false;
+    bool m_listenerOpened = false;
+    bool m_loaded = false;
+    bool m_listenLater = false;
     QHostAddress m_currentSender;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/HostInfo.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 #include <QUrl>
@@ -443,6 +444,20 @@ bool OtherNetworks::isSettled() const
     return std::none_of(m_verdicts.begin(), m_verdicts.end(), [](const NetworkVerdict& verdict) {
         return verdict.state == State::Resolving;
     });
+}
+
+bool OtherNetworks::waitUntilSettled(int milliseconds)
+{
+    if (isSettled())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    connect(this, &OtherNetworks::verdictsChanged, &loop, [this, &loop] {
+        if (isSettled())
+            loop.quit();
+    });
+    loop.exec();
+    return isSettled();
 }
 
 void OtherNetworks::attach(DatagramTransport& transport)

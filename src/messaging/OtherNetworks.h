@@ -157,6 +157,11 @@ public:
     /// True when no name waits for its first answer.
     bool isSettled() const;
 
+    /// Runs the event loop until the list is settled or `milliseconds` have
+    /// passed, for a program that wants its first datagram to reach the names
+    /// too. True when settled.
+    bool waitUntilSettled(int milliseconds);
+
     /// Every datagram that `transport` sends from now on also goes to the
     /// destinations, as they change.
     void attach(DatagramTransport& transport);

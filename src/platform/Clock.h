@@ -16,6 +16,10 @@ public:
 
     /// Blocks the calling thread; no events are processed meanwhile.
     virtual void pause(int milliseconds) = 0;
+    /// Holds the user's input for the time, while the window system's own
+    /// events (windows mapped, exposed, painted), timers and other events go
+    /// on: a pause that leaves shown windows drawn.
+    virtual void pauseWhileDrawing(int milliseconds) { pause(milliseconds); }
 
     /// Runs every event that is pending on the GUI thread, then returns.
     virtual void processEvents() = 0;

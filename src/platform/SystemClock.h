@@ -21,6 +21,7 @@ public:
     /// Milliseconds since the clock was made, rounded down to a whole frame.
     std::uint32_t tickCount() const override;
     void pause(int milliseconds) override;
+    void pauseWhileDrawing(int milliseconds) override;
     void processEvents() override;
 
 private:

@@ -12,6 +12,7 @@
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
 #include "gui/FrmPublic.h"
+#include "gui/HistoryWindow.h"
 #include "platform/desktop/QtDialogs.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -380,6 +382,42 @@ TEST(BoxesUnderAWindowManager, OpenAboveTheConversationTheUserIsInAndTakeTheKeyb
     main.Options1->trigger();
     EXPECT_TRUE(options.above) << "the options dialog opened below the conversation";
     EXPECT_TRUE(options.active) << "the options dialog has not the keyboard";
+
+    // A question whose "Yes" cannot be undone: above the conversation too,
+    // and a key pressed in haste answers "No".
+    chat->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == chat->winId(); }));
+    Seen question{true};
+    whileOpen(question, [](QWidget* box) { box->close(); });
+    const bool yes = dialogs.questionBox(&main, QStringLiteral("Delete every line?"),
+                                         QStringLiteral("Clear history"));
+    EXPECT_TRUE(question.above) << "the question opened below the conversation";
+    EXPECT_TRUE(question.active) << "the question has not the keyboard";
+    EXPECT_TRUE(question.closedByKeyboard);
+    EXPECT_FALSE(yes);
+
+    // The History window, asked for with the keyboard in the conversation:
+    // above it, and what the user types next is searched for.
+    chat->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == chat->winId(); }));
+    chat->txtsend->setFocus();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+h")});
+    HistoryWindow* history = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        history = ann.app().historyWindow();
+        return history && history->isVisible() && framed(*history);
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<WId> order = stacking();
+        return order.indexOf(history->winId()) > order.indexOf(chat->winId());
+    })) << "the History window opened below the conversation";
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == history->winId(); }))
+        << "the History window has not the keyboard";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("lunch")});
+    EXPECT_TRUE(waitUntil([&] { return history->TxtSearch->text() == QLatin1String("lunch"); }))
+        << "typed: " << history->TxtSearch->text().toStdString();
+    EXPECT_EQ(chat->txtsend->text(), QString()) << "typing went into the conversation";
+    history->close();
 }
 
 namespace {
@@ -464,6 +502,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         ASSERT_TRUE(waitUntil([&] { return framed(board); }, 10000));
         choosePlacement(board, QStringLiteral("Floating"));
         board.setGeometry(floating);
+        waitUntil([&] { return board.size() == floating.size(); }, 10000);
         waitUntilStill(board);
         ASSERT_EQ(board.size(), floating.size()) << geometryOf(board);
         choosePlacement(board, QString::fromLatin1(placement.first));
@@ -482,6 +521,22 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         waitUntilStill(board);
 
         const QRect available = boardArea(ann);
+        if (placement.edge) {
+            // A busy window manager may still be answering the docking; give
+            // it time to reach the edge before measuring.
+            const bool top = QLatin1String(placement.edge) == QLatin1String("top");
+            waitUntil(
+                [&] {
+                    const QRect now = board.frameGeometry();
+                    return now.width() == available.width() &&
+                           (top ? now.top() == available.top() : now.bottom() == available.bottom());
+                },
+                10000);
+            waitUntilStill(board);
+        } else {
+            waitUntil([&] { return board.geometry() == floating; }, 10000);
+            waitUntilStill(board);
+        }
         const QRect frame = board.frameGeometry();
         // Whatever the path, the board keeps its height and lies whole on
         // the screen, its title bar included.
@@ -503,6 +558,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
 
         // And from there to the other edge: still whole on the screen.
         choosePlacement(board, QStringLiteral("bottom"));
+        waitUntil([&] { return board.frameGeometry().bottom() == available.bottom(); }, 10000);
         waitUntilStill(board);
         EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
         EXPECT_EQ(board.frameGeometry().bottom(), available.bottom()) << geometryOf(board);
@@ -551,6 +607,8 @@ TEST(BoardPlacementUnderAWindowManager, ADockedBoardMaximisedByItsTitleBarComesB
         waitUntilStill(board);
 
         const QRect available = boardArea(ann);
+        waitUntil([&] { return board.height() == height; }, 10000);
+        waitUntilStill(board);
         EXPECT_EQ(board.height(), height) << geometryOf(board);
         EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
     }

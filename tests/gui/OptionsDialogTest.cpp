@@ -182,7 +182,7 @@ TEST(OptionsDialogLayout, EveryControlStandsInItsPlaceWithItsCaption)
     }
 }
 
-TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly)
+TEST(OptionsDialogLayout, AFixedDialogWithFivePagesAndACloseBoxOnly)
 {
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
@@ -195,11 +195,11 @@ TEST(OptionsDialogLayout, AFixedDialogWithFourPagesAndACloseBoxOnly)
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_FALSE(dialog.isVisible());
 
-    const QStringList titles{"General options", "sharing", "Web", "About"};
-    const QStringList pages{"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4"};
-    const QStringList panels{"Panel4", "Panel3", "Panel2", "Panel5"};
-    ASSERT_EQ(dialog.PageControl1->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+    const QStringList titles{"General options", "sharing", "Web", "History", "About"};
+    const QStringList pages{"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet5", "TabSheet4"};
+    const QStringList panels{"Panel4", "Panel3", "Panel2", "Panel6", "Panel5"};
+    ASSERT_EQ(dialog.PageControl1->count(), 5);
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(dialog.PageControl1->tabText(i), titles[i]);
         EXPECT_EQ(dialog.PageControl1->widget(i)->objectName(), pages[i]);
         const auto* panel = control<QFrame>(ann, panels[i]);

@@ -33,6 +33,12 @@ std::optional<QString> ScriptedDialogs::inputBox(QObject*, const QString& captio
     return nextAnswer(inputAnswers);
 }
 
+bool ScriptedDialogs::questionBox(QObject*, const QString& text, const QString& caption)
+{
+    record(BoxKind::Question, caption, text);
+    return !questionAnswers.isEmpty() && questionAnswers.dequeue();
+}
+
 std::optional<QFont> ScriptedDialogs::fontDialog(QObject*, const QFont&)
 {
     record(BoxKind::Font, QString(), QString());

@@ -15,7 +15,7 @@ namespace tolvex::test {
 /// answers like a user who cancels.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class BoxKind { Message, Input, Font, OpenFile, Error };
+    enum class BoxKind { Message, Input, Font, OpenFile, Error, Question };
 
     struct Box {
         BoxKind kind;
@@ -26,6 +26,7 @@ public:
     void messageBox(QObject* owner, const QString& text, const QString& caption) override;
     std::optional<QString> inputBox(QObject* owner, const QString& caption, const QString& prompt,
                                     const QString& defaultText) override;
+    bool questionBox(QObject* owner, const QString& text, const QString& caption) override;
     std::optional<QFont> fontDialog(QObject* owner, const QFont& initial) override;
     std::optional<QString> openFileDialog(QObject* owner, const QString& initialFile) override;
     void errorBox(const QString& text) override;
@@ -38,6 +39,8 @@ public:
 
     QQueue<std::optional<QString>> inputAnswers;
     QQueue<std::optional<QFont>> fontAnswers;
+    /// True answers "Yes"; an empty queue answers "No".
+    QQueue<bool> questionAnswers;
     QQueue<std::optional<QString>> fileAnswers;
 
     /// Runs while a box is "open", as a user's nested event loop would: lets a

@@ -14,18 +14,6 @@ source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 2,2
 
-# settings HOST ENTRIES: the settings file of HOST lists these other networks.
-settings() {
-    on_host "$1" sh -c 'printf "[Common]\nOtherNetworks=%s\n" "$1" >/etc/tolvex/tolvex.ini' \
-        settings "$2" || fail "cannot write the settings of $1"
-}
-
-# stop PID: ends a program with SIGTERM and waits for it to end.
-stop() {
-    kill -TERM "$1"
-    wait_for 10 process_ended "$1" || fail "$1 did not end on SIGTERM"
-}
-
 # delta_sees EXPECTED [OPTION...]: `who` on delta prints exactly EXPECTED (tried
 # a few times: the program may still be starting).
 delta_prints() {
@@ -39,7 +27,7 @@ delta_sees() {
 }
 
 step "without other networks the router keeps the desktop program to its segment"
-settings charlie 10.213.0.255
+other_networks charlie 10.213.0.255
 start charlie online >"$Work/charlie.out" 2>"$Work/charlie.err"
 charlie=$Started
 wait_listening charlie
@@ -54,7 +42,7 @@ stop "$alpha"
 stop "$charlie"
 
 step "alpha lists charlie's network (and its own, which it leaves out)"
-settings alpha "10.213.1.255, 10.213.0.255"
+other_networks alpha "10.213.1.255, 10.213.0.255"
 start charlie online >"$Work/charlie2.out" 2>"$Work/charlie2.err"
 charlie=$Started
 wait_listening charlie

@@ -97,6 +97,21 @@ wait_listening() {
     wait_for 10 port_bound "$1" || fail "nothing listens on port 16667 on $1"
 }
 
+# other_networks HOST ENTRIES: HOST's settings file lists ENTRIES as other
+# networks, and nothing else.
+other_networks() {
+    on_host "$1" sh -c 'printf "[Common]\nOtherNetworks=%s\n" "$1" >/etc/tolvex/tolvex.ini' \
+        settings "$2" || fail "cannot write the settings of $1"
+}
+
+# stop PID: ends a program started by start or start_desktop with SIGTERM,
+# waits for it and fails unless it ended well.
+stop() {
+    kill -TERM "$1"
+    wait_for 10 process_ended "$1" || fail "$1 did not end on SIGTERM"
+    wait "$1" || fail "$1 ended with status $?"
+}
+
 # contains FILE TEXT: a line of FILE holds TEXT
 contains() { grep -qF -- "$2" "$1"; }
 

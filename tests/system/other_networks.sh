@@ -13,18 +13,6 @@ source "$(dirname "$0")/lib.sh"
 skip_unless_root
 start_subnet 2,2
 
-# settings HOST ENTRIES: the settings file of HOST lists these other networks.
-settings() {
-    on_host "$1" sh -c 'printf "[Common]\nOtherNetworks=%s\n" "$1" >/etc/tolvex/tolvex.ini' \
-        settings "$2" || fail "cannot write the settings of $1"
-}
-
-# stop PID: ends an online presence with SIGTERM and waits for it.
-stop() {
-    kill -TERM "$1"
-    wait "$1" || fail "online ended with status $?"
-}
-
 # after_marker HOST FILE: a board line from delta, on charlie's segment, is
 # sent after whatever was sent before; once it is in FILE, anything that was
 # going to arrive there is there too.
@@ -51,10 +39,10 @@ stop "$alpha"
 stop "$charlie"
 
 step "each side lists the other: by broadcast address, and alpha by its name"
-settings alpha 10.213.1.255
-settings bravo 10.213.1.255
-settings charlie 10.213.0.255
-settings delta alpha
+other_networks alpha 10.213.1.255
+other_networks bravo 10.213.1.255
+other_networks charlie 10.213.0.255
+other_networks delta alpha
 start alpha online >"$Work/alpha.out" 2>"$Work/alpha.err"
 alpha=$Started
 wait_listening alpha
@@ -104,7 +92,7 @@ grep -qE '^tolvex-cli: other network nowhere\.invalid: it cannot be resolved \(.
 [ "$(wc -l <"$Work/bravo.err")" -eq 3 ] || fail "more was said than the three entries"
 
 step "a settings entry that lies in the own network is refused there too"
-settings delta "10.213.1.255, alpha"
+other_networks delta "10.213.1.255, alpha"
 cli delta say "from delta" 2>"$Work/delta.err" || fail "say failed"
 grep -qF "tolvex-cli: other network 10.213.1.255: left out: it lies in this computer's own network 10.213.1.0/24" "$Work/delta.err" ||
     fail "delta's own network was not refused: $(cat "$Work/delta.err")"
@@ -112,7 +100,7 @@ expect_line "$Work/alpha.out" 'public Source="delta" PrivMessage="from delta"'
 after_marker delta "$Work/charlie.out"
 [ "$(count_of "$Work/charlie.out" 'public Source="delta" PrivMessage="from delta"')" -eq 1 ] ||
     fail "charlie got delta's line twice"
-settings delta alpha
+other_networks delta alpha
 
 step "a web share's address is the one the asker reaches across the router"
 stop "$charlie"

@@ -9,7 +9,10 @@
 #include "LoopbackHub.h"
 #include "cli/Presence.h"
 #include "core/Core.h"
+#include "core/HistoryRecorder.h"
 #include "core/PeerDirectory.h"
+#include "history/HistoryReader.h"
+#include "history/HistoryStore.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/WireFormat.h"
 #include "settings/Options.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace tolvex;
 using namespace tolvex::cli;
@@ -114,6 +118,34 @@ TEST(Presence, AnswersWithItsOwnBusyText)
     alpha.presence.start(true);
     EXPECT_EQ(alpha.answersTo({"privmsg://bob+alpha:hi"}),
               QStringList{"away://alpha+bob:at lunch: back at 2 + coffee"});
+}
+
+TEST(Presence, KeepsTheBusyRepliesItSendsAfterTheMessagesTheyAnswer)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("history.sqlite"));
+    OnlineAlpha alpha(QStringLiteral("at lunch"));
+    alpha.ncq.SetUserNick(QStringLiteral("alpha"));
+    alpha.core.history().open(file, {});
+    alpha.presence.start(false);
+    alpha.answersTo({"privmsg://bob+alpha:are you there?"});
+    alpha.presence.stop();
+    alpha.presence.start(true);
+    alpha.answersTo({"privmsg://bob+alpha:hello?", "privmsg://eve+ALPHA:lunch?",
+                     "privmsg://bob+carol:not for alpha"});
+    settle(alpha.hub);
+    ASSERT_TRUE(alpha.core.history().store()->flush());
+
+    history::HistoryReader reader(file);
+    QList<history::HistoryLine> lines = reader.search(history::HistoryQuery{});
+    std::reverse(lines.begin(), lines.end());
+    QStringList kept;
+    for (const history::HistoryLine& line : lines)
+        kept << line.conversation.partner() + u'|' + history::lineKindName(line.kind) + u'|' +
+                    line.text;
+    EXPECT_EQ(kept, (QStringList{"bob|in|<bob> are you there?", "bob|in|<bob> hello?",
+                                 "bob|busy|alpha (at lunch)", "eve|in|<eve> lunch?",
+                                 "eve|busy|alpha (at lunch)"}));
 }
 
 TEST(Presence, AnswersMessagesToItsNameInAnyLetterCaseLikeTheDesktopProgram)

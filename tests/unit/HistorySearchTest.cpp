@@ -8,9 +8,14 @@
 #include "HistoryTesting.h"
 #include "TempFiles.h"
 
+#include "history/HistorySearch.h"
+
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace tolvex::history;
@@ -270,6 +275,59 @@ TEST_F(Reading, NeverChangesTheFile)
               QString::number(givenLines().size()));
 }
 
+namespace {
+
+/// The answers a search on its own thread gives, once `count` came or the
+/// time is up.
+struct Answers {
+    QList<int> requests;
+    QList<QList<HistoryHit>> hits;
+    QStringList errors;
+};
+
+Answers answersOf(HistorySearch& search, const std::function<void()>& ask, int count)
+{
+    Answers answers;
+    QEventLoop loop;
+    QObject::connect(&search, &HistorySearch::searched, &loop,
+                     [&](int request, const QList<HistoryHit>& hits, const QString& error) {
+                         answers.requests << request;
+                         answers.hits << hits;
+                         answers.errors << error;
+                         if (answers.requests.size() >= count)
+                             QTimer::singleShot(200, &loop, &QEventLoop::quit);
+                     });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    ask();
+    loop.exec();
+    return answers;
+}
+
+} // namespace
+
+TEST_F(Reading, OnItsOwnThreadAnswersOnlyTheNewestQuestionWithTheHitsNeighbours)
+{
+    HistorySearch search(path());
+    int newest = 0;
+    const Answers answers = answersOf(
+        search,
+        [&] {
+            // Asked faster than it is answered, as typing does.
+            for (const char* words : {"c*", "co*", "coffee", "noon"})
+                newest =
+                    search.search(HistoryQuery{QString::fromLatin1(words), {}, {}, {}, 100}, 1);
+        },
+        1);
+    ASSERT_EQ(answers.requests, QList<int>{newest});
+    ASSERT_EQ(answers.errors, QStringList{QString()});
+    ASSERT_EQ(answers.hits[0].size(), 1);
+    const HistoryHit& hit = answers.hits[0][0];
+    EXPECT_EQ(hit.line.text, givenLines().at(4).text);
+    // Bob's conversation has nothing before the hit.
+    EXPECT_TRUE(hit.before.isEmpty());
+    EXPECT_EQ(textsOf(hit.after), QStringList{givenLines().at(10).text});
+}
+
 class ReadingAlone : public HistoryTest {};
 
 TEST_F(ReadingAlone, SaysSoWhenThereIsNoHistory)
@@ -336,3 +394,18 @@ TEST_F(ReadingAlone, ReadsWhileTheStoreWrites)
 }
 
 } // namespace
+
+TEST_F(ReadingAlone, OnItsOwnThreadAHistoryNotMadeYetIsEmptyWithoutComplaint)
+{
+    HistorySearch search(databasePath());
+    const Answers answers = answersOf(
+        search,
+        [&] {
+            search.search(HistoryQuery{QStringLiteral("x"), {}, {}, {}, 5});
+        },
+        1);
+    EXPECT_EQ(answers.errors, QStringList{QString()});
+    ASSERT_EQ(answers.hits.size(), 1);
+    EXPECT_TRUE(answers.hits[0].isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+}

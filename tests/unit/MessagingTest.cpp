@@ -12,10 +12,13 @@
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
+#include "platform/SystemClock.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -33,6 +36,7 @@ struct Copy {
         : hostInfo(name, {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.1.7")}),
           ncq(nullptr, hub.createTransport(host), {dialogs, hostInfo, clock})
     {
+        ncq.openListener();
     }
 
     void recordEveryEvent()
@@ -92,24 +96,57 @@ QString clearTextOf(const QByteArray& datagram)
 
 } // namespace
 
-TEST(Tncq, OpensTheSenderPausesThenListensAndTakesTheComputerNameWhenLoaded)
+TEST(Tncq, OpensTheSenderThenPausesListensAndTakesTheComputerNameWhenLoaded)
 {
-    LoopbackHub hub;
-    Copy ann(hub, QStringLiteral("ann"));
-    EXPECT_EQ(ann.clock.pauses, QList<int>{200});
-    EXPECT_TRUE(ann.ncq.isListening());
-    EXPECT_TRUE(ann.dialogs.boxes.isEmpty());
-    EXPECT_EQ(ann.ncq.UserNick(), QString());
+    // Listening left for later, as a program does that shows its window
+    // first; without that, Loaded opens the listener itself (the other tests).
+    struct Order {
+        const char* what;
+        bool loadedFirst;
+    };
+    for (const Order order : {Order{"loaded, then listening", true},
+                              Order{"listening, then loaded", false}}) {
+        SCOPED_TRACE(order.what);
+        LoopbackHub hub;
+        ScriptedDialogs dialogs;
+        FakeHostInfo hostInfo(QStringLiteral("ann"));
+        VirtualClock clock;
+        Tncq ncq(nullptr, hub.createTransport(), {dialogs, hostInfo, clock});
+        ncq.listenLater();
+        // Made: it can send; it does not listen yet and has not paused.
+        EXPECT_TRUE(clock.pauses.isEmpty());
+        EXPECT_FALSE(ncq.isListening());
 
-    int started = 0;
-    QString nickWhenStarted;
-    QObject::connect(&ann.ncq, &Tncq::OnStarted, [&] {
-        ++started;
-        nickWhenStarted = ann.ncq.UserNick();
-    });
-    ann.ncq.Loaded();
-    EXPECT_EQ(started, 1);
-    EXPECT_EQ(nickWhenStarted, "ann");
+        int started = 0;
+        QString nickWhenStarted;
+        bool listeningWhenStarted = false;
+        QObject::connect(&ncq, &Tncq::OnStarted, [&] {
+            ++started;
+            nickWhenStarted = ncq.UserNick();
+            listeningWhenStarted = ncq.isListening();
+        });
+        if (order.loadedFirst) {
+            ncq.Loaded();
+            EXPECT_EQ(ncq.UserNick(), "ann");
+            EXPECT_EQ(started, 0) << "started before it listens";
+            ncq.openListener();
+        } else {
+            ncq.openListener();
+            EXPECT_EQ(started, 0) << "started before it was loaded";
+            ncq.Loaded();
+        }
+        EXPECT_EQ(clock.pauses, QList<int>{200});
+        EXPECT_TRUE(ncq.isListening());
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+        EXPECT_EQ(started, 1);
+        EXPECT_EQ(nickWhenStarted, "ann");
+        EXPECT_TRUE(listeningWhenStarted);
+
+        // Opened once: asked again, it neither pauses nor starts again.
+        ncq.openListener();
+        EXPECT_EQ(clock.pauses, QList<int>{200});
+        EXPECT_EQ(started, 1);
+    }
 }
 
 TEST(Tncq, SendsEachOperationsClearTextScrambled)
@@ -584,6 +621,7 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
     // Small batches, so that the events cross several of them.
     pair.listener->setMaxPerTurn(7);
     Tncq ncq(nullptr, std::move(pair.listener), {dialogs, host, clock});
+    ncq.openListener();
     QStringList events;
     QObject::connect(&ncq, &Tncq::OnJoin, [&](QString status, QString source) {
         events << "join " + source + ":" + status;
@@ -619,4 +657,16 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
     }
     ASSERT_TRUE(waitUntil([&] { return events.size() >= expected.size(); }));
     EXPECT_EQ(events, expected);
+}
+
+TEST(SystemClock, APauseWhileDrawingLastsItsTimeAndLetsTimersRun)
+{
+    QStringList seen;
+    QTimer::singleShot(20, [&] { seen << "timer"; });
+    SystemClock clock;
+    QElapsedTimer paused;
+    paused.start();
+    clock.pauseWhileDrawing(150);
+    EXPECT_GE(paused.elapsed(), 150);
+    EXPECT_EQ(seen, QStringList{"timer"});
 }

@@ -330,7 +330,7 @@ struct LiveList {
 
     void settleNames()
     {
-        ASSERT_TRUE(waitUntil([this] { return networks.isSettled(); }));
+        ASSERT_TRUE(networks.waitUntilSettled(5000));
         QCoreApplication::processEvents();
     }
 
@@ -377,6 +377,23 @@ TEST(OtherNetworks, ResolvesNamesInTheBackgroundAndSendsToThemOnceAnswered)
     EXPECT_EQ(changed.last().at(0).value<QList<QHostAddress>>(),
               addresses({"10.1.2.255", "10.9.0.7"}));
     EXPECT_EQ(live.table.asked, QStringList{"files.example"});
+}
+
+/// A resolver that never answers, as one behind a dead server.
+class SilentResolver final : public NameResolver {
+public:
+    void lookUp(const QString&, std::function<void(const NameAnswer&)>) override {}
+};
+
+TEST(OtherNetworks, AWaitForTheNamesEndsAtItsLimitWhenTheResolverIsSilent)
+{
+    FakeHostInfo host = ownHost();
+    OtherNetworks networks(host, std::make_unique<SilentResolver>());
+    networks.setEntries({"10.1.2.255"});
+    EXPECT_TRUE(networks.waitUntilSettled(0)); // nothing to wait for
+    networks.setEntries({"10.1.2.255", "files.example"});
+    EXPECT_FALSE(networks.waitUntilSettled(100));
+    EXPECT_EQ(networks.destinations(), addresses({"10.1.2.255"}));
 }
 
 TEST(OtherNetworks, KeepsAnUnresolvableNameSaysSoOnceAndLooksItUpAgain)

@@ -20,6 +20,10 @@ public:
     virtual std::optional<QString> inputBox(QObject* owner, const QString& caption,
                                             const QString& prompt, const QString& defaultText) = 0;
 
+    /// A question the user answers with "Yes" or "No"; true for "Yes". "No"
+    /// is the default button, and closing the box answers "No".
+    virtual bool questionBox(QObject* owner, const QString& text, const QString& caption) = 0;
+
     /// The font dialog, opened on `initial`. Returns the chosen font, or nothing
     /// when cancelled.
     virtual std::optional<QFont> fontDialog(QObject* owner, const QFont& initial) = 0;

@@ -137,6 +137,20 @@ std::optional<QString> QtDialogs::inputBox(QObject* owner, const QString& captio
     return box.textValue();
 }
 
+bool QtDialogs::questionBox(QObject* owner, const QString& text, const QString& caption)
+{
+    QWidget* over = userWindow(ownerWindow(owner));
+    PlacedBox<QMessageBox> box(over, QMessageBox::Question, caption, withLineBreaks(text),
+                               QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    // What cannot be undone is not done by a hasty Enter.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.keepCaptionWhole();
+    ownBoxBy(box, over);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QFont> QtDialogs::fontDialog(QObject* owner, const QFont& initial)
 {
     bool accepted = false;
@@ -148,8 +162,8 @@ std::optional<QFont> QtDialogs::fontDialog(QObject* owner, const QFont& initial)
 
 std::optional<QString> QtDialogs::openFileDialog(QObject* owner, const QString& initialFile)
 {
-    const QString file = QFileDialog::getOpenFileName(userWindow(ownerWindow(owner)), QString(),
-                                                      initialFile);
+    const QString file =
+        QFileDialog::getOpenFileName(userWindow(ownerWindow(owner)), QString(), initialFile);
     if (file.isEmpty())
         return std::nullopt;
     return file;

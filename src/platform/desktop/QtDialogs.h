@@ -11,6 +11,7 @@ public:
     void messageBox(QObject* owner, const QString& text, const QString& caption) override;
     std::optional<QString> inputBox(QObject* owner, const QString& caption, const QString& prompt,
                                     const QString& defaultText) override;
+    bool questionBox(QObject* owner, const QString& text, const QString& caption) override;
     std::optional<QFont> fontDialog(QObject* owner, const QFont& initial) override;
     std::optional<QString> openFileDialog(QObject* owner, const QString& initialFile) override;
     void errorBox(const QString& text) override;

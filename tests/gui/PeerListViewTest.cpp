@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The peer list under bursts of changes: what it repaints, and how often.
+
+#include "EventLoop.h"
+#include "core/PeerDirectory.h"
+#include "gui/PeerListView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tolvex;
+using namespace tolvex::test;
+
+namespace {
+
+/// Notes every paint of a widget and the region it covered.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget& widget) { widget.installEventFilter(this); }
+
+    int paints = 0;
+    QRegion painted;
+
+    void clear()
+    {
+        paints = 0;
+        painted = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+struct ShownList : ::testing::Test {
+    void SetUp() override
+    {
+        for (int n = 0; n < Listed; ++n)
+            peers.join(QStringLiteral("0"), QStringLiteral("peer%1").arg(n, 5, 10, QLatin1Char('0')));
+        view.resize(600, 400);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.isVisible() && log.paints > 0; }));
+        // Whatever the first layout still repaints, in batches.
+        QElapsedTimer quiet;
+        quiet.start();
+        int seen = log.paints;
+        while (quiet.elapsed() < 300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (log.paints != seen) {
+                seen = log.paints;
+                quiet.restart();
+            }
+        }
+        log.clear();
+    }
+
+    QString nickAt(int row) const { return peers.nickAt(row); }
+
+    /// The rectangle of a row's item in the viewport.
+    QRect itemAt(int row) const { return view.visualRect(peers.index(row)); }
+
+    static constexpr int Listed = 5000;
+    PeerDirectory peers;
+    PeerListView view{peers, nullptr};
+    PaintLog log{*view.viewport()};
+};
+
+} // namespace
+
+TEST_F(ShownList, AStateChangeRepaintsThatItemAloneAndNothingIsLaidOutAgain)
+{
+    struct Change {
+        const char* what;
+        std::function<void(PeerDirectory&, const QString&)> apply;
+    };
+    const Change changes[] = {
+        {"away", [](PeerDirectory& p, const QString& nick) { p.setAway(nick); }},
+        {"unread", [](PeerDirectory& p, const QString& nick) { p.markUnread(nick); }},
+        {"offline", [](PeerDirectory& p, const QString& nick) { p.quit(nick); }},
+    };
+    int row = 3;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        QTest::qWait(4 * 16); // a change alone, not part of a burst
+        log.clear();
+        const QRect item = itemAt(row);
+        ASSERT_TRUE(view.viewport()->rect().contains(item));
+        change.apply(peers, nickAt(row));
+        ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000)) << "the change was never shown";
+        QCoreApplication::processEvents();
+        const QRect painted = log.painted.boundingRect();
+        EXPECT_TRUE(log.painted == QRegion(item))
+            << "repainted " << painted.width() << " x " << painted.height() << " at " << painted.x()
+            << "," << painted.y() << " for an item of " << item.width() << " x " << item.height();
+        log.clear();
+        row += 7;
+    }
+}
+
+TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
+{
+    // A change in every turn of the event loop, to items on the screen, as a
+    // flood of datagrams brings them.
+    QElapsedTimer burst;
+    burst.start();
+    for (int n = 0; n < 400; ++n) {
+        const QString nick = nickAt(n % 40);
+        if (n % 2 == 0)
+            peers.setAway(nick);
+        else
+            peers.join(QStringLiteral("0"), nick);
+        QCoreApplication::processEvents();
+    }
+    const qint64 frames = burst.elapsed() / 16 + 1;
+    EXPECT_LE(log.paints, frames + 1) << "in " << burst.elapsed() << " ms";
+
+    // Once the burst ends, every change is on the screen within a frame.
+    QTest::qWait(4 * 16);
+    log.clear();
+    peers.join(QStringLiteral("0"), nickAt(0)); // away at the end of the burst
+    ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000));
+    EXPECT_TRUE(log.painted.contains(itemAt(0)));
+}
+
+TEST_F(ShownList, AnItemMovedByANewNicknameIsRepaintedWhereItGoesAndKeepsTheSelection)
+{
+    const QString moving = nickAt(2);
+    view.setCurrentIndex(peers.index(2));
+    QTest::qWait(4 * 16);
+    log.clear();
+
+    // "peer00030a" sorts after peer00030: the item goes from row 2 to row 30.
+    peers.rename(moving, QStringLiteral("peer00030a"));
+    ASSERT_EQ(nickAt(30), QStringLiteral("peer00030a"));
+    ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000));
+    QTest::qWait(4 * 16);
+    for (int row = 2; row <= 30; ++row)
+        EXPECT_TRUE(log.painted.contains(itemAt(row))) << "row " << row << " still shows its old item";
+    EXPECT_EQ(view.selectedRow(), std::optional<int>(30));
+    EXPECT_EQ(view.focusedRow(), std::optional<int>(30));
+    EXPECT_EQ(view.indexAt(itemAt(30).center()).row(), 30);
+}
