@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/desktop/ScreenReservations.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QTimer>
+#include <qwindowdefs.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 class QScreen;
@@ -21,8 +26,11 @@ namespace tolvex {
 /// the right edge from top to bottom keeping its width, or at the top or the
 /// bottom edge across the whole width keeping its height.
 ///
-/// The window is placed again whenever the work area changes (a panel comes
-/// or goes, a screen changes its size).
+/// While docked and shown, the window reserves its strip of the screen the
+/// way panels do, so that the window manager keeps other windows out of it.
+/// The work area it stands in is the screen less what other windows reserve,
+/// its own reservation not counted; it is placed again whenever that changes
+/// (a panel comes or goes, the other docked window moves, a screen changes).
 ///
 /// A window manager frames a window in its own time, after it is shown, and
 /// may change the frame later; the window is placed again whenever the frame
@@ -34,10 +42,12 @@ public:
     /// Watches the window's moves: whenever it moved while shown, the frame is
     /// followed (see followFrame).
     explicit EdgeDock(QWidget& window);
+    ~EdgeDock() override;
 
     Edge edge() const { return m_edge; }
     /// Changes the edge; the window is placed when place() is next called.
-    void setEdge(Edge edge) { m_edge = edge; }
+    /// Leaving every edge gives the reserved strip up at once.
+    void setEdge(Edge edge);
     bool docked() const { return m_edge != Edge::None; }
 
     /// How the window takes its new size; the window's own resize by default.
@@ -62,7 +72,8 @@ public:
     /// its edge (dragged by its title bar): a docked window stays docked.
     void followFrame();
 
-    /// The size the window was last placed with at its edge (none before).
+    /// The size the window was last placed with at its edge, or was given
+    /// there since (none before).
     QSize placedSize() const { return m_placedSize; }
 
     /// The frame around the window (none before the window system framed it).
@@ -71,14 +82,25 @@ public:
     /// The screen the window is on.
     QScreen* screen() const;
 
+    /// The part of the screen a docked window stands in: the screen less what
+    /// the panels and the other docked windows reserve (not the window's own
+    /// strip); the screen's work area for a window that is not docked.
+    QRect workArea() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool placeable() const;
     void followWorkArea(QScreen* screen);
+    /// Places a shown docked window again when its work area changed; else
+    /// takes its size as it is now and reserves its strip anew.
+    void followReservations();
+    /// Reserves the strip the window was placed in, unless it holds it.
+    void reserve();
+    void release();
     /// The size and the frame's place that put the window at its edge.
-    std::pair<QSize, QPoint> placeAtEdge(const QMargins& frame) const;
+    std::pair<QSize, QPoint> placeAtEdge(const QMargins& frame, const QRect& area) const;
 
     QWidget& m_window;
     Edge m_edge = Edge::None;
@@ -88,8 +110,15 @@ private:
     QMargins m_placedFrame;
     QPoint m_placedAt;
     QSize m_placedSize;
+    QRect m_placedArea;
     int m_putBacksInARow = 0;
     QTimer m_lookAgain;
+    /// The strip reserved, and on which native window (a window made anew
+    /// holds none).
+    std::optional<ScreenStrip> m_reserved;
+    WId m_reservedOn = 0;
+    QTimer m_reservationsChanged;
+    std::unique_ptr<ScreenReservationWatch> m_watch;
 };
 
 } // namespace tolvex

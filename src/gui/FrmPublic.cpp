@@ -99,6 +99,19 @@ TFrmPublic::TFrmPublic(FormHost& app)
     // and changes it with the window state: the locked width follows it on
     // every move, before a docked board dragged away goes back to its edge.
     m_dock.setBeforeFollowing([this] { applyWidthLock(); });
+    // Placed in a work area of another width (a main window docked beside
+    // it, or gone), a board with a locked width takes the new one.
+    m_dock.setResizer([this](const QSize& size) {
+        if (widthLocked() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+            size.width() != width()) {
+            setMinimumWidth(std::min(size.width(), minimumWidth()));
+            setMaximumWidth(std::max(size.width(), maximumWidth()));
+            resize(size);
+            applyWidthLock();
+            return;
+        }
+        resize(size);
+    });
     layout->addWidget(ToolBar1);
     layout->addWidget(Panel1, 1);
 
@@ -283,13 +296,14 @@ void TFrmPublic::dockTo(Dock edge)
 void TFrmPublic::applyWidthLock()
 {
     // A docked board with no placement chosen yet, "top" or "bottom" is as
-    // wide as the screen, frame included; the window system is told so, so
+    // wide as the work area it stands in (the screen less the panels and a
+    // docked main window), frame included; the window system is told so, so
     // that the user cannot drag it narrower or wider. Not while it is
     // maximised: a window manager would take the width asked of the large
     // board for the size to give back when it is restored.
     if (widthLocked() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QMargins frame = m_dock.frame();
-        const int width = m_dock.screen()->geometry().width() - (frame.left() + frame.right());
+        const int width = m_dock.workArea().width() - (frame.left() + frame.right());
         setMinimumWidth(width);
         setMaximumWidth(width);
     } else {

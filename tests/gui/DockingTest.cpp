@@ -29,7 +29,10 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +42,15 @@ using namespace tolvex::test;
 namespace {
 
 /// The whole window, frame included, stands against the right edge of the
-/// screen's available area, from its top to its bottom.
-bool dockedRight(const QWidget& window)
+/// screen (or the given column, where a panel stands right of it), from the
+/// screen's top to its bottom. Its own reservation is no panel: the work area
+/// the window manager tells excludes it.
+bool dockedRight(const QWidget& window, std::optional<int> right = std::nullopt)
 {
-    const QRect available = window.screen()->availableGeometry();
+    const QRect screen = window.screen()->geometry();
     const QRect frame = window.frameGeometry();
-    return frame.right() == available.right() && frame.top() == available.top() &&
-           frame.bottom() == available.bottom();
+    return frame.right() == right.value_or(screen.right()) && frame.top() == screen.top() &&
+           frame.bottom() == screen.bottom();
 }
 
 bool framed(const QWidget& window)
@@ -56,11 +61,10 @@ bool framed(const QWidget& window)
 std::string placeOf(const QWidget& window)
 {
     const QRect frame = window.frameGeometry();
-    const QRect available = window.screen()->availableGeometry();
+    const QRect screen = window.screen()->geometry();
     return "frame " + std::to_string(frame.left()) + "," + std::to_string(frame.top()) + " to " +
-           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) +
-           ", available area to " + std::to_string(available.right()) + "," +
-           std::to_string(available.bottom());
+           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ", screen to " +
+           std::to_string(screen.right()) + "," + std::to_string(screen.bottom());
 }
 
 struct DockingCase {
@@ -129,16 +133,12 @@ TEST(DockingUnderAWindowManager, APanelThatAppearsLaterMovesTheDockedWindow)
                        QStringLiteral("_NET_WM_STRUT"), QStringLiteral("32c"),
                        QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT"),
                        QStringLiteral("0, 60, 0, 0")});
-    EXPECT_TRUE(waitUntil(
-        [&] { return main.frameGeometry().right() == screenRight - 60 && dockedRight(main); },
-        10000))
+    EXPECT_TRUE(waitUntil([&] { return dockedRight(main, screenRight - 60); }, 10000))
         << placeOf(main);
 
     // And back to the edge once the panel goes.
     panel.close();
-    EXPECT_TRUE(waitUntil(
-        [&] { return main.frameGeometry().right() == screenRight && dockedRight(main); }, 10000))
-        << placeOf(main);
+    EXPECT_TRUE(waitUntil([&] { return dockedRight(main, screenRight); }, 10000)) << placeOf(main);
 }
 
 TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
@@ -451,6 +451,16 @@ void waitUntilStill(const QWidget& window)
     });
 }
 
+/// Where the board stands docked: the screen less the strip of the main
+/// window docked at its right.
+QRect boardArea(TestUser& user)
+{
+    const QRect screen = user.main().screen()->geometry();
+    if (!user.main().isVisible() || !user.main().alignedRight())
+        return screen;
+    return {screen.topLeft(), QPoint(user.main().frameGeometry().left() - 1, screen.bottom())};
+}
+
 std::string geometryOf(const QWidget& window)
 {
     const QRect frame = window.frameGeometry();
@@ -510,7 +520,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         ASSERT_TRUE(waitUntil([&] { return !board.isMaximized(); }, 10000));
         waitUntilStill(board);
 
-        const QRect available = board.screen()->availableGeometry();
+        const QRect available = boardArea(ann);
         if (placement.edge) {
             // A busy window manager may still be answering the docking; give
             // it time to reach the edge before measuring.
@@ -596,10 +606,262 @@ TEST(BoardPlacementUnderAWindowManager, ADockedBoardMaximisedByItsTitleBarComesB
         ASSERT_TRUE(waitUntil([&] { return !board.isMaximized(); }, 10000));
         waitUntilStill(board);
 
-        const QRect available = board.screen()->availableGeometry();
+        const QRect available = boardArea(ann);
         waitUntil([&] { return board.height() == height; }, 10000);
         waitUntilStill(board);
         EXPECT_EQ(board.height(), height) << geometryOf(board);
         EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
     }
+}
+
+namespace {
+
+/// A property of 32-bit numbers, as xprop reads it; empty when the window
+/// has none.
+QList<int> numbers(const QStringList& xpropArguments)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), xpropArguments);
+    xprop.waitForFinished(5000);
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+    QList<int> values;
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0)
+        return values;
+    for (const QString& value : text.mid(equals + 1).split(u',', Qt::SkipEmptyParts))
+        values << value.trimmed().toInt();
+    return values;
+}
+
+QList<int> windowNumbers(const QWidget& window, const char* property)
+{
+    // The native window's: a widget keeps telling the id of the one it had
+    // before its flags changed and a new one was made.
+    return numbers({QStringLiteral("-id"), QString::number(window.windowHandle()->winId()),
+                    QString::fromLatin1(property)});
+}
+
+/// The work area the window manager tells every program.
+QRect workAreaOfWindowManager()
+{
+    const QList<int> area = numbers({QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
+}
+
+std::string text(const QRect& rect)
+{
+    return std::to_string(rect.left()) + "," + std::to_string(rect.top()) + " to " +
+           std::to_string(rect.right()) + "," + std::to_string(rect.bottom());
+}
+
+std::string text(const QList<int>& values)
+{
+    std::string joined;
+    for (int value : values)
+        joined += (joined.empty() ? "" : ",") + std::to_string(value);
+    return "(" + joined + ")";
+}
+
+/// How the main window and the board should stand and what they reserve.
+struct Layout {
+    bool mainReserves = true;
+    /// The board's edge, or none (floating, hidden).
+    const char* boardEdge = "top";
+};
+
+/// What differs from the layout, as the window manager has it; empty when
+/// nothing does.
+std::string mismatch(TestUser& user, const Layout& layout)
+{
+    TFrmMain& main = user.main();
+    TFrmPublic& board = user.app().FrmPublic();
+    const QRect screen = main.screen()->geometry();
+    const QRect mainFrame = main.frameGeometry();
+    const QRect boardFrame = board.frameGeometry();
+    const QList<int> mainStrut = windowNumbers(main, "_NET_WM_STRUT");
+    const QList<int> mainPartial = windowNumbers(main, "_NET_WM_STRUT_PARTIAL");
+    const QList<int> boardStrut = windowNumbers(board, "_NET_WM_STRUT");
+    const QList<int> boardPartial = windowNumbers(board, "_NET_WM_STRUT_PARTIAL");
+    const std::string seen = "; main window " + text(mainFrame) + " reserving " +
+                             text(mainPartial) + ", board " + text(boardFrame) + " reserving " +
+                             text(boardPartial) + ", work area " + text(workAreaOfWindowManager());
+    if (!framed(main) || (board.isVisible() && !framed(board)))
+        return "not framed yet" + seen;
+
+    QRect work = screen;
+    if (layout.mainReserves) {
+        if (!dockedRight(main))
+            return "main window not docked right" + seen;
+        const int thickness = screen.right() + 1 - mainFrame.left();
+        if (mainStrut != QList<int>{0, thickness, 0, 0} ||
+            mainPartial != QList<int>{0, thickness, 0, 0, 0, 0, mainFrame.top(), mainFrame.bottom(),
+                                      0, 0, 0, 0})
+            return "main window does not reserve its strip" + seen;
+        work.setRight(mainFrame.left() - 1);
+    } else if (!mainStrut.isEmpty() || !mainPartial.isEmpty()) {
+        return "main window still reserves a strip" + seen;
+    }
+
+    const QString edge = QString::fromLatin1(layout.boardEdge ? layout.boardEdge : "");
+    if (edge.isEmpty()) {
+        if (!boardStrut.isEmpty() || !boardPartial.isEmpty())
+            return "board still reserves a strip" + seen;
+    } else {
+        // Beside the main window, across the rest of the screen.
+        if (boardFrame.left() != screen.left() || boardFrame.right() != work.right())
+            return "board not across the rest of the screen" + seen;
+        if (edge == QLatin1String("top")) {
+            const int thickness = boardFrame.bottom() + 1 - screen.top();
+            if (boardFrame.top() != screen.top() || boardStrut != QList<int>{0, 0, thickness, 0} ||
+                boardPartial != QList<int>{0, 0, thickness, 0, 0, 0, 0, 0, boardFrame.left(),
+                                           boardFrame.right(), 0, 0})
+                return "board not at the top reserving its strip" + seen;
+            work.setTop(boardFrame.bottom() + 1);
+        } else {
+            const int thickness = screen.bottom() + 1 - boardFrame.top();
+            if (boardFrame.bottom() != screen.bottom() ||
+                boardStrut != QList<int>{0, 0, 0, thickness} ||
+                boardPartial != QList<int>{0, 0, 0, thickness, 0, 0, 0, 0, 0, 0, boardFrame.left(),
+                                           boardFrame.right()})
+                return "board not at the bottom reserving its strip" + seen;
+            work.setBottom(boardFrame.top() - 1);
+        }
+    }
+    if (workAreaOfWindowManager() != work)
+        return "work area should be " + text(work) + seen;
+    if (!screen.contains(mainFrame) || (board.isVisible() && !screen.contains(boardFrame)))
+        return "not whole on the screen" + seen;
+    return {};
+}
+
+} // namespace
+
+TEST(ReservationsUnderAWindowManager, DockedWindowsMakeRoomWhileDockedAndShown)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    struct ReservationCase {
+        const char* what;
+        std::function<void(TestUser&)> act;
+        Layout then;
+    };
+    const ReservationCase cases[] = {
+        {"docked at the right and at the top", [](TestUser&) {}, {}},
+        {"after ticking stay on top, which shows the main window anew",
+         [](TestUser& user) { user.app().FrmOptions().ChkStay->click(); },
+         {}},
+        {"the board made taller by the user",
+         [](TestUser& user) {
+             TFrmPublic& board = user.app().FrmPublic();
+             board.resize(board.width(), 200);
+             waitUntil([&] { return board.height() == 200; }, 10000);
+         },
+         {}},
+        {"the board docked at the bottom",
+         [](TestUser& user) { choosePlacement(user.app().FrmPublic(), QStringLiteral("bottom")); },
+         {true, "bottom"}},
+        {"the board floating",
+         [](TestUser& user) {
+             choosePlacement(user.app().FrmPublic(), QStringLiteral("Floating"));
+         },
+         {true, nullptr}},
+        {"the board hidden",
+         [](TestUser& user) { user.app().FrmPublic().hide(); },
+         {true, nullptr}},
+        {"the main window released",
+         [](TestUser& user) { user.app().FrmOptions().ChkAlign->click(); },
+         {false, "top"}},
+        {"the main window released and docked again",
+         [](TestUser& user) {
+             user.app().FrmOptions().ChkAlign->click();
+             waitUntil([&] { return windowNumbers(user.main(), "_NET_WM_STRUT").isEmpty(); });
+             user.app().FrmOptions().ChkAlign->click();
+         },
+         {}},
+    };
+    for (const ReservationCase& reservation : cases) {
+        SCOPED_TRACE(reservation.what);
+        LoopbackHub hub;
+        // No settings file: the main window starts docked at the right.
+        TestUser ann(hub, QStringLiteral("ann"));
+        TFrmMain& main = ann.main();
+        TFrmPublic& board = ann.app().FrmPublic();
+        board.show();
+        ASSERT_TRUE(waitUntil([&] { return mismatch(ann, Layout()).empty(); }, 10000))
+            << mismatch(ann, Layout());
+
+        reservation.act(ann);
+        EXPECT_TRUE(waitUntil([&] { return mismatch(ann, reservation.then).empty(); }, 10000))
+            << mismatch(ann, reservation.then);
+        waitUntilStill(main);
+        waitUntilStill(board);
+        EXPECT_EQ(mismatch(ann, reservation.then), "");
+    }
+}
+
+TEST(ReservationsUnderAWindowManager, AnotherProgramsMaximisedWindowStopsAtBoth)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    LoopbackHub hub;
+    TestUser ann(hub, QStringLiteral("ann"));
+    TFrmMain& main = ann.main();
+    TFrmPublic& board = ann.app().FrmPublic();
+    board.show();
+    ASSERT_TRUE(waitUntil([&] { return mismatch(ann, Layout()).empty(); }, 10000))
+        << mismatch(ann, Layout());
+
+    // Maximised by the window manager into the work area that remains.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.resize(300, 200);
+    other.showMaximized();
+    ASSERT_TRUE(waitUntil([&] { return framed(other) && other.isMaximized(); }, 10000));
+    const auto besideBoth = [&] {
+        const QRect frame = other.frameGeometry();
+        return frame.right() < main.frameGeometry().left() &&
+               frame.top() > board.frameGeometry().bottom() &&
+               frame.right() >= main.frameGeometry().left() - 10 &&
+               frame.bottom() >= main.frameGeometry().bottom() - 10;
+    };
+    EXPECT_TRUE(waitUntil(besideBoth, 10000)) << geometryOf(other) << mismatch(ann, Layout());
+    waitUntilStill(other);
+    EXPECT_TRUE(besideBoth()) << geometryOf(other) << mismatch(ann, Layout());
+    EXPECT_EQ(mismatch(ann, Layout()), "");
+}
+
+TEST(ReservationsUnderAWindowManager, CopiesStartedTogetherAllEndDockedWithTheirTitleBarsOnScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display with a window manager (under_window_manager.sh)";
+
+    // Docked at one edge, each reserves the same strip: none makes room for
+    // another (they would chase each other across the screen).
+    LoopbackHub hub;
+    std::vector<std::unique_ptr<TestUser>> copies;
+    for (const char* name : {"ann", "bob", "cy"}) {
+        copies.push_back(std::make_unique<TestUser>(hub, QString::fromLatin1(name)));
+        QTest::qWait(300);
+    }
+    const auto allDocked = [&] {
+        for (const auto& copy : copies) {
+            if (!framed(copy->main()) || !dockedRight(copy->main()))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(allDocked, 10000));
+    for (const auto& copy : copies)
+        waitUntilStill(copy->main());
+    for (const auto& copy : copies) {
+        const QWidget& main = copy->main();
+        EXPECT_TRUE(dockedRight(main)) << placeOf(main);
+        EXPECT_EQ(
+            windowNumbers(main, "_NET_WM_STRUT"),
+            (QList<int>{0, main.screen()->geometry().right() + 1 - main.frameGeometry().left(), 0,
+                        0}));
+    }
+    EXPECT_EQ(workAreaOfWindowManager().right(), copies.front()->main().frameGeometry().left() - 1);
 }
