@@ -33,6 +33,17 @@ bench_start() { # build-dir -> sets work, tools, subnet; removes both on exit
     cc -O2 -Wall -o "$tools" "$bench_here/udp-tools.c"
 }
 
+# The desktop program's own files (its history, its user settings) go below
+# the benchmark's folder, not into the home of whoever runs it. With "off" the
+# history is not kept. Sets desktop_home: assignments for env.
+bench_desktop_home() { # on|off
+    mkdir -p "$work/data" "$work/config/tolvex"
+    if [ "$1" = off ]; then
+        printf '[History]\nKeep=false\n' >"$work/config/tolvex/history.conf"
+    fi
+    desktop_home=(HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config")
+}
+
 bench_cleanup() {
     local pid
     for pid in "${bench_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
