@@ -4,6 +4,7 @@
 #include "TestNames.h"
 
 #include "LoopbackHub.h"
+#include "core/HistoryRecorder.h"
 #include "gui/FrmChat.h"
 #include "gui/FrmMain.h"
 #include "gui/FrmOptions.h"
@@ -11,7 +12,6 @@
 #include "gui/FrmStuff.h"
 #include "gui/Looks.h"
 #include "gui/TranscriptView.h"
-#include "core/HistoryRecorder.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryStore.h"
 #include "messaging/BaseNcq.h"
@@ -308,8 +308,8 @@ TEST(Conversation, TheSameBusyReplyWhileItsBoxIsOpenStacksNoSecondBox)
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     const auto reply = [&](const char* text) {
-        hub.inject(wire::toDatagram(wire::awayText(QStringLiteral("ann"), QStringLiteral("bob"),
-                                                   QString::fromUtf8(text))));
+        hub.inject(wire::toDatagram(
+            wire::awayText(QStringLiteral("ann"), QStringLiteral("bob"), QString::fromUtf8(text))));
         settle(hub);
     };
     int depth = 0;
@@ -735,17 +735,13 @@ protected:
 
     QTemporaryDir folder;
     LoopbackHub hub;
-    TestUser ann{hub,
-                 QStringLiteral("ann"),
-                 {},
-                 {},
-                 {},
-                 TestUser::Setup{[this](Platform& platform) {
-                                     platform.historyFile = historyFile();
-                                     platform.historySettingsFile =
-                                         folder.filePath(QStringLiteral("history.conf"));
-                                 },
-                                 {}}};
+    TestUser ann{
+        hub,
+        QStringLiteral("ann"),
+        {},
+        {},
+        {},
+        TestUser::keepingHistory(historyFile(), folder.filePath(QStringLiteral("history.conf")))};
     TestUser bob{hub, QStringLiteral("bob")};
 };
 

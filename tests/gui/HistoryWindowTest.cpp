@@ -86,16 +86,9 @@ protected:
 
     QTemporaryDir folder;
     LoopbackHub hub;
-    TestUser ann{hub,
-                 QStringLiteral("ann"),
-                 {},
-                 {},
-                 {},
-                 TestUser::Setup{[this](Platform& platform) {
-                                     platform.historyFile = historyFile();
-                                     platform.historySettingsFile = settingsFile();
-                                 },
-                                 {}}};
+    TestUser ann{hub, QStringLiteral("ann"),
+                 {},  {},
+                 {},  TestUser::keepingHistory(historyFile(), settingsFile())};
     TestUser bob{hub, QStringLiteral("bob")};
 };
 
@@ -374,16 +367,12 @@ TEST_P(HistoryOff, TheWindowSaysSoInOneLine)
     }
     QString said;
     LoopbackHub hub;
-    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {},
-                 TestUser::Setup{[&](Platform& platform) {
-                                     platform.historyFile = database;
-                                     platform.historySettingsFile = settings;
-                                 },
-                                 [&said](TolvexApp& app) {
-                                     QObject::connect(
-                                         &app.core().history(), &HistoryRecorder::turnedOff,
-                                         [&said](const QString& message) { said = message; });
-                                 }});
+    TestUser::Setup setup = TestUser::keepingHistory(database, settings);
+    setup.beforeStart = [&said](TolvexApp& app) {
+        QObject::connect(&app.core().history(), &HistoryRecorder::turnedOff,
+                         [&said](const QString& message) { said = message; });
+    };
+    TestUser ann(hub, QStringLiteral("ann"), {}, {}, {}, setup);
     settle(hub);
     if (c.message.isEmpty()) {
         ASSERT_TRUE(waitUntil([&said] { return !said.isEmpty(); }));
@@ -414,25 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
         OffCase{
             "a damaged file", {}, QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'x'), {}}),
     tolvex::test::NamedBy<&OffCase::name>());
-
-namespace {
-
-/// Opens the options dialog from the main window's menu, runs `use` while it
-/// is open, and returns once it has closed.
-void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
-{
-    TFrmOptions& dialog = user.app().FrmOptions();
-    QTimer::singleShot(0, &dialog, [&] {
-        use(dialog);
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the options dialog is still open";
-            dialog.reject();
-        }
-    });
-    user.main().Options1->trigger();
-}
-
-} // namespace
 
 TEST_F(KeptHistory, OkWritesTheThreeSettingsToTheUsersOwnFileAndCancelNothing)
 {

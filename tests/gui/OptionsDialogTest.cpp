@@ -51,24 +51,16 @@ template <typename T = QWidget> T* control(TestUser& user, const QString& name)
     return dialog->objectName() == name ? qobject_cast<T*>(dialog) : dialog->findChild<T*>(name);
 }
 
-/// Opens the options dialog the way a user does, from the main window's
-/// "Options" menu item, runs `use` while it is open, and returns once the
-/// dialog has closed. `use` is expected to close it; if it does not, that is
-/// a failure, and the dialog is closed so that the test can go on.
-void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
+/// As withOptionsOpen, and the dialog is shown modal while `use` runs and
+/// hidden once it has closed.
+void withModalOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
 {
-    TFrmOptions& dialog = user.app().FrmOptions();
-    QTimer::singleShot(0, &dialog, [&] {
+    withOptionsOpen(user, [&](TFrmOptions& dialog) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.isModal());
         use(dialog);
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the options dialog is still open";
-            dialog.reject();
-        }
     });
-    user.main().Options1->trigger();
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(user.app().FrmOptions().isVisible());
 }
 
 /// The nickname change datagrams on the subnet, in clear text.
@@ -222,7 +214,7 @@ TEST(OptionsDialogLayout, AFixedDialogWithFivePagesAndACloseBoxOnly)
         EXPECT_TRUE(memo->toPlainText().isEmpty());
         EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
-    withOptionsOpen(ann, [](TFrmOptions& options) {
+    withModalOptionsOpen(ann, [](TFrmOptions& options) {
         // The generated page's memo lies against the bottom of its page,
         // across its width.
         options.PageControl1->setCurrentWidget(options.TabSheet3);
@@ -292,7 +284,7 @@ TEST(OptionsDialogLayout, TypingStopsAtTheLimitWhileALongerStoredTextStaysWhole)
     };
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         for (const LimitCase& limit : cases) {
             SCOPED_TRACE(limit.name + (": " + limit.start + " + " + limit.typed).toStdString());
             auto* edit = control<QLineEdit>(ann, QString::fromLatin1(limit.name));
@@ -336,17 +328,17 @@ TEST(OptionsDialogWindow, OkCancelAndTheCloseBoxHideItAndItOpensOnThePageLastSho
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmOptions& dialog = ann.app().FrmOptions();
-    withOptionsOpen(ann, [](TFrmOptions& options) {
+    withModalOptionsOpen(ann, [](TFrmOptions& options) {
         EXPECT_EQ(options.PageControl1->currentWidget(), options.TabSheet1);
         options.PageControl1->setCurrentWidget(options.TabSheet3);
         options.CmdCancel->click();
     });
-    withOptionsOpen(ann, [](TFrmOptions& options) {
+    withModalOptionsOpen(ann, [](TFrmOptions& options) {
         EXPECT_EQ(options.PageControl1->currentWidget(), options.TabSheet3);
         options.PageControl1->setCurrentWidget(options.TabSheet4);
         options.CmdOk->click();
     });
-    withOptionsOpen(ann, [](TFrmOptions& options) {
+    withModalOptionsOpen(ann, [](TFrmOptions& options) {
         EXPECT_EQ(options.PageControl1->currentWidget(), options.TabSheet4);
         options.close(); // the close box
     });
@@ -368,7 +360,7 @@ TEST(OptionsDialogControls, AlignToTheRightDocksTheMainWindowAndFixesItsFrame)
     EXPECT_TRUE(dockedRight(main));
     EXPECT_FALSE(resizable(main));
 
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.ChkAlign->click();
         EXPECT_FALSE(main.alignedRight());
         EXPECT_TRUE(resizable(main));
@@ -404,7 +396,7 @@ TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown)
     TestUser ann(hub, QStringLiteral("ann"));
     TFrmMain& main = ann.main();
     EXPECT_FALSE(staysOnTop(main));
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.ChkStay->click();
         EXPECT_TRUE(staysOnTop(main));
         EXPECT_TRUE(main.isVisible());
@@ -419,7 +411,7 @@ TEST(OptionsDialogControls, StayOnTopKeepsTheMainWindowAboveOthersAndShown)
 
     // A hidden main window stays hidden; it is on top once it shows again.
     main.hide();
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.ChkStay->click();
         dialog.ChkStay->click();
         dialog.CmdCancel->click();
@@ -437,7 +429,7 @@ TEST(OptionsDialogControls, ComputerNamesOnlySwitchesThePeerListStyleAndItsPictu
     // The first tick changes nothing visible: the list starts that way.
     EXPECT_EQ(list.flow(), QListView::TopToBottom);
     EXPECT_EQ(list.iconSize(), pictures);
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.chklist->click();
         EXPECT_EQ(list.flow(), QListView::TopToBottom);
         EXPECT_EQ(list.iconSize(), pictures);
@@ -472,7 +464,7 @@ TEST(OptionsDialogControls, TheMainWindowFollowsTheOptionsWhoeverChangesThem)
     EXPECT_TRUE(staysOnTop(main));
     EXPECT_EQ(list.flow(), QListView::LeftToRight);
 
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         EXPECT_EQ(dialog.TxtPort->text(), "8181");
         EXPECT_FALSE(dialog.ChkAlign->isChecked());
         EXPECT_TRUE(dialog.ChkStay->isChecked());
@@ -512,7 +504,7 @@ TEST(OptionsDialogControls, TheSharePathIsTheFolderOfTheFilePicked)
     };
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.PageControl1->setCurrentWidget(dialog.TabSheet3);
         for (const PickCase& pick : cases) {
             SCOPED_TRACE(pick.answer.value_or("(cancelled)").toStdString());
@@ -531,7 +523,7 @@ TEST(OptionsDialogControls, TheMouseOverEitherMemoLeavesNothingSelectedInTheAbou
 {
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.Memo2->setPlainText(QStringLiteral("Tolvex\nchat on your network"));
         dialog.TxtScroll->setPlainText(QStringLiteral("a log line"));
         for (QPlainTextEdit* memo : {dialog.TxtScroll, dialog.Memo2}) {
@@ -560,7 +552,7 @@ TEST(OptionsDialogNickname, AChangeIsAnnouncedAndRenamesTheEntryInEveryList)
     TestUser bob(hub, QStringLiteral("bob"));
     settle(hub);
     hub.clearTraffic();
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.TxtHandle->setText(QStringLiteral("ann smith"));
         dialog.CmdChnick->click();
         EXPECT_EQ(dialog.TxtHandle->text(), "ann_smith");
@@ -582,7 +574,7 @@ TEST(OptionsDialogNickname, EnterInTheBoxAppliesItLikeItsOk)
     LoopbackHub hub;
     TestUser ann(hub, QStringLiteral("ann"));
     settle(hub);
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         TestUser::typeLine(dialog.TxtHandle, QStringLiteral("anna"));
         EXPECT_TRUE(dialog.isVisible());
         dialog.CmdCancel->click();
@@ -621,7 +613,7 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
     settle(hub);
     ASSERT_EQ(ann.peers(), (QStringList{"ann=1", "bob=1", "zoë=1"}));
     hub.clearTraffic();
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         for (const RefusalCase& refusal : cases) {
             SCOPED_TRACE(refusal.typed.toStdString());
             dialog.txtbusy->setFocus();
@@ -646,7 +638,7 @@ TEST(OptionsDialogNickname, RefusedNicknamesSendNothingAndPutTheCurrentOneBack)
     EXPECT_EQ(bob.peers(), (QStringList{"ann=1", "bob=1", "zoë=1"}));
 
     // Differing by more than letter case is another name.
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.TxtHandle->setText(QStringLiteral(":"));
         dialog.CmdChnick->click();
         dialog.TxtHandle->setText(QStringLiteral("zoe"));
@@ -809,7 +801,7 @@ TEST(OptionsDialogSettings, OkStoresFourSettingsThatANewStartReadsBack)
     {
         TestUser ann(hub, QStringLiteral("ann"), {}, before);
         settle(hub);
-        withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+        withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
             dialog.ChkAlign->click();
             dialog.ChkStay->click();
             dialog.TxtPort->setText(QStringLiteral("8080x"));
@@ -855,7 +847,7 @@ TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing)
         const QString before = QStringLiteral("[Common]\nNickname=ann\n");
         TestUser ann(hub, QStringLiteral("my pc"), {}, before);
         settle(hub);
-        withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+        withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
             dialog.ChkAlign->click();
             dialog.ChkStay->click();
             dialog.TxtPort->setText(QStringLiteral("81"));
@@ -869,7 +861,7 @@ TEST(OptionsDialogSettings, CancelAndTheCloseBoxStoreNothingAndUndoNothing)
         EXPECT_EQ(ann.app().FrmOptions().TxtPort->text(), "81");
 
         // Stored with a later "&Ok".
-        withOptionsOpen(ann, [](TFrmOptions& dialog) { dialog.CmdOk->click(); });
+        withModalOptionsOpen(ann, [](TFrmOptions& dialog) { dialog.CmdOk->click(); });
         EXPECT_EQ(fileBytes(ann.settingsFile),
                   "[Common]\nNickname=anna\nalign=0\nstay_on_top=1\nPort=81\n");
     }
@@ -887,7 +879,7 @@ TEST(OptionsDialogSettings, AnUnwritableFileIsReportedOnceTheDialogHasClosed)
     ann.dialogs.whileOpen = [&](const ScriptedDialogs::Box&) {
         dialogShownWithTheError = ann.app().FrmOptions().isVisible();
     };
-    withOptionsOpen(ann, [](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [](TFrmOptions& dialog) {
         dialog.ChkStay->click();
         TestUser::typeLine(dialog.TxtHandle, QStringLiteral("anna"));
         dialog.CmdOk->click();
@@ -919,7 +911,7 @@ TEST(OptionsDialogSettings, AWriteRefusedHalfwayKeepsTheKeysWrittenBeforeIt)
     const QByteArray nicknameWritten = fileBytes(expected);
     ASSERT_TRUE(nicknameWritten.contains("Nickname=zed"));
 
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         TestUser::typeLine(dialog.TxtHandle, QStringLiteral("zed"));
         FileSizeLimit limit(static_cast<rlim_t>(nicknameWritten.size()));
         ASSERT_TRUE(limit.isActive());
@@ -965,7 +957,7 @@ TEST(OptionsDialogNetworks, TypedEntriesApplyAtOnceShowWhatIsLeftOutAndOkStoresT
               "10.213.1.255");
 
     const QStringList typed{"10.213.2.255", "10.213.1.255", "10.213.2.7", "not an address!"};
-    withOptionsOpen(ann, [&](TFrmOptions& dialog) {
+    withModalOptionsOpen(ann, [&](TFrmOptions& dialog) {
         dialog.TxtNetworks->setFocus();
         for (const QString& line : typed) {
             QTest::keyClicks(dialog.TxtNetworks, line);

@@ -59,20 +59,6 @@ QList<int> deactivationAlphas()
     return alphas;
 }
 
-/// Runs `use` while the options dialog is open, from the main window's menu.
-void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
-{
-    TFrmOptions& dialog = user.app().FrmOptions();
-    QTimer::singleShot(0, &dialog, [&] {
-        use(dialog);
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the options dialog is still open";
-            dialog.reject();
-        }
-    });
-    user.main().Options1->trigger();
-}
-
 class WindowFades : public testing::Test {
 protected:
     WindowFades()

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace tolvex::test {
 
@@ -86,6 +89,28 @@ QStringList TestUser::entries(const QAbstractItemView* list)
     for (int row = 0; row < model->rowCount(); ++row)
         result << model->index(row, 0).data().toString();
     return result;
+}
+
+TestUser::Setup TestUser::keepingHistory(const QString& database, const QString& settings)
+{
+    return Setup{[database, settings](Platform& platform) {
+                     platform.historyFile = database;
+                     platform.historySettingsFile = settings;
+                 },
+                 {}};
+}
+
+void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use)
+{
+    TFrmOptions& dialog = user.app().FrmOptions();
+    QTimer::singleShot(0, &dialog, [&] {
+        use(dialog);
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the options dialog is still open";
+            dialog.reject();
+        }
+    });
+    user.main().Options1->trigger();
 }
 
 void TestUser::typeLine(QLineEdit* edit, const QString& line)

@@ -27,6 +27,7 @@ class QLineEdit;
 namespace tolvex {
 class LoopbackHub;
 class TFrmMain;
+class TFrmOptions;
 } // namespace tolvex
 
 namespace tolvex::test {
@@ -42,6 +43,10 @@ public:
         /// Runs once the forms exist, before the main window is shown.
         std::function<void(TolvexApp&)> beforeStart;
     };
+
+    /// A copy that keeps its history in `database`, with its history
+    /// settings in `settings`.
+    static Setup keepingHistory(const QString& database, const QString& settings);
 
     /// Starts the copy; `host` names the machine (two users on one host share
     /// the listening port); `version` is the system it believes it runs on.
@@ -88,6 +93,12 @@ private:
     Platform m_platform;
     std::unique_ptr<TolvexApp> m_app;
 };
+
+/// Opens the options dialog from the main window's menu, runs `use` while it
+/// is open, and returns once it has closed. `use` is expected to close it; if
+/// it does not, that is a failure, and the dialog is closed so that the test
+/// can go on.
+void withOptionsOpen(TestUser& user, const std::function<void(TFrmOptions&)>& use);
 
 template <typename T> T* TestUser::find(const QString& name) const
 {

@@ -2,6 +2,7 @@
 #include "WindowSystemVersion.h"
 
 #include "PlatformWindowOpacity.h"
+#include "X11Replies.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -26,10 +27,6 @@ constexpr int UnknownPlatform = -1;
 
 constexpr char WestonWindowManager[] = "Weston WM";
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
 /// The program's X connection and the number of its screen; no connection
 /// off X11.
 std::pair<xcb_connection_t*, int> x11Screen()
@@ -46,7 +43,7 @@ xcb_atom_t existingAtom(xcb_connection_t* connection, const QByteArray& name)
 {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.constData());
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(
+    const x11::ReplyPointer<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(connection, cookie, nullptr));
     if (!atom)
         return XCB_ATOM_NONE;
@@ -68,7 +65,7 @@ xcb_window_t screenSelectionOwner(const QByteArray& prefix)
         return XCB_WINDOW_NONE;
     const xcb_get_selection_owner_cookie_t ownerCookie =
         xcb_get_selection_owner(connection, selection);
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> owner(
+    const x11::ReplyPointer<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
     if (!owner)
         return XCB_WINDOW_NONE;
@@ -86,7 +83,7 @@ QByteArray windowName(xcb_window_t window)
         return {};
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
-    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(
+    const x11::ReplyPointer<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply || reply->format != 8)
         return {};

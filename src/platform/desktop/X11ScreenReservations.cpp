@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScreenReservations.h"
 
+#include "X11Replies.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -19,17 +21,7 @@ namespace tolvex {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
-
-xcb_connection_t* x11Connection()
-{
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+using x11::ReplyPointer;
 
 struct Atoms {
     xcb_atom_t strutPartial = XCB_ATOM_NONE;
@@ -117,7 +109,7 @@ ReplyPointer<Reply> replyOf(Reply* (*read)(xcb_connection_t*, Cookie, xcb_generi
 
 void reserveScreenStrip(const QWindow& window, const std::optional<ScreenStrip>& strip)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection || !window.handle())
         return;
     const Atoms& known = atoms(connection);
@@ -158,7 +150,7 @@ void reserveScreenStrip(const QWindow& window, const std::optional<ScreenStrip>&
 
 std::optional<QList<ReservingWindow>> reservationsOfOtherWindows(const QWindow* own)
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return std::nullopt;
     const Atoms& known = atoms(connection);
@@ -248,7 +240,7 @@ std::optional<QList<ReservingWindow>> reservationsOfOtherWindows(const QWindow* 
 ScreenReservationWatch::ScreenReservationWatch(std::function<void()> changed)
     : m_changed(std::move(changed))
 {
-    if (x11Connection() && QCoreApplication::instance()) {
+    if (x11::connection() && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_installed = true;
     }
@@ -267,7 +259,7 @@ bool ScreenReservationWatch::nativeEventFilter(const QByteArray& eventType, void
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return false;
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = x11::connection();
     if (!connection)
         return false;
     const Atoms& known = atoms(connection);

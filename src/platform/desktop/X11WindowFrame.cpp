@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowFrame.h"
 
+#include "X11Replies.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -13,10 +15,7 @@ namespace tolvex {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+using x11::ReplyPointer;
 
 // A window manager's frames nest a few windows deep at most.
 constexpr int MaxDepth = 8;
@@ -25,9 +24,7 @@ constexpr int MaxDepth = 8;
 
 std::optional<QMargins> frameFromWindowSystem(const QWindow& window)
 {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11::connection();
     if (!connection || !window.handle())
         return std::nullopt;
     const auto client = static_cast<xcb_window_t>(window.winId());
