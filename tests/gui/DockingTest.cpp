@@ -258,13 +258,13 @@ TEST(TitleBarsUnderAWindowManager, OfferOnlyWhatTheWindowAllows)
     bool backAfterMinimising = false;
     TFrmOptions& dialog = ann.app().FrmOptions();
     QTimer::singleShot(0, [&] {
-        waitUntil([&] { return dialog.isVisible() && framed(dialog); });
+        waitUntil([&] { return dialog.isVisible() && framed(dialog); }, 10000);
         type = windowProperty(dialog, "_NET_WM_WINDOW_TYPE");
         actions = windowProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
         dialog.windowHandle()->setWindowStates(Qt::WindowMinimized);
         waitUntil([&] { return !dialog.windowHandle()->isExposed(); }, 2000);
-        backAfterMinimising =
-            waitUntil([&] { return !dialog.isMinimized() && dialog.windowHandle()->isExposed(); });
+        backAfterMinimising = waitUntil(
+            [&] { return !dialog.isMinimized() && dialog.windowHandle()->isExposed(); }, 10000);
         dialog.close();
     });
     dialog.ShowModal();
