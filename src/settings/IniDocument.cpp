@@ -328,9 +328,12 @@ std::optional<IniDocument> IniDocument::withValue(const QString& section, const 
     const QByteArrayView bytes(m_bytes);
     if (keyLine) {
         // Its own blanks in front, around the "=" and its line break stay; the
-        // key is spelled as written now.
+        // key is spelled as written now. Blanks after an empty value go when a
+        // value comes, and stay when the value stays empty, so that writing a
+        // value again changes nothing.
+        const bool hadValue = keyLine->valueStart < keyLine->valueEnd;
         const qsizetype separatorEnd =
-            keyLine->valueStart < keyLine->valueEnd ? keyLine->valueStart : keyLine->equals + 1;
+            hadValue || valueText.isEmpty() ? keyLine->valueStart : keyLine->equals + 1;
         result.append(bytes.first(keyLine->nameStart))
             .append(keyName)
             .append(bytes.sliced(keyLine->nameEnd, separatorEnd - keyLine->nameEnd))

@@ -465,6 +465,8 @@ TEST_F(SettingsFile, WritesTheKeysLineAndKeepsEveryOtherByte)
          "[Common]\n  Nickname \t=  old  \nPort=80\n", "Nickname", "new",
          "[Common]\n  Nickname \t=  new\nPort=80\n"},
         {"an empty value's blanks go", "[Common]\nPort=   \n", "Port", "81", "[Common]\nPort=81\n"},
+        {"an emptied value written empty again stays as it is", "[Common]\nNickname= \n",
+         "Nickname", "", "[Common]\nNickname= \n"},
         {"the key is spelled as written", "[Common]\nAlign=0\n", "align", "1",
          "[Common]\nalign=1\n"},
         {"the section keeps its spelling", "[ cOMMON ] ; ours\nPort=80\n", "Port", "81",
