@@ -14,6 +14,7 @@
 #include "gui/FrmPublic.h"
 #include "gui/HistoryWindow.h"
 #include "platform/desktop/QtDialogs.h"
+#include "platform/desktop/WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +42,16 @@ using namespace tolvex::test;
 
 namespace {
 
+/// The window's frame as the X server has it. Qt reads a window's frame
+/// again only when the window itself moves or changes size, so its own may be
+/// one from before the window manager last changed it.
+QRect frameOf(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    const std::optional<QMargins> margins = handle ? frameFromWindowSystem(*handle) : std::nullopt;
+    return margins ? window.geometry().marginsAdded(*margins) : window.frameGeometry();
+}
+
 /// The whole window, frame included, stands against the right edge of the
 /// screen (or the given column, where a panel stands right of it), from the
 /// screen's top to its bottom. Its own reservation is no panel: the work area
@@ -48,23 +59,32 @@ namespace {
 bool dockedRight(const QWidget& window, std::optional<int> right = std::nullopt)
 {
     const QRect screen = window.screen()->geometry();
-    const QRect frame = window.frameGeometry();
+    const QRect frame = frameOf(window);
     return frame.right() == right.value_or(screen.right()) && frame.top() == screen.top() &&
            frame.bottom() == screen.bottom();
 }
 
+/// The window manager has put a frame around the window, as the X server
+/// tells (Qt's own idea of the frame may be one read before the window
+/// manager sized it).
 bool framed(const QWidget& window)
 {
-    return window.frameGeometry() != window.geometry();
+    const std::optional<QMargins> margins =
+        window.windowHandle() ? frameFromWindowSystem(*window.windowHandle()) : std::nullopt;
+    return margins && !margins->isNull();
+}
+
+std::string placeOf(const QRect& frame, const QRect& screen)
+{
+    return "frame " + std::to_string(frame.left()) + "," + std::to_string(frame.top()) + " to " +
+           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ", screen " +
+           std::to_string(screen.left()) + "," + std::to_string(screen.top()) + " to " +
+           std::to_string(screen.right()) + "," + std::to_string(screen.bottom());
 }
 
 std::string placeOf(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
-    const QRect screen = window.screen()->geometry();
-    return "frame " + std::to_string(frame.left()) + "," + std::to_string(frame.top()) + " to " +
-           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ", screen to " +
-           std::to_string(screen.right()) + "," + std::to_string(screen.bottom());
+    return placeOf(frameOf(window), window.screen()->geometry());
 }
 
 struct DockingCase {
@@ -154,6 +174,11 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     TFrmMain& main = ann.main();
     ASSERT_TRUE(waitUntil([&] { return framed(main) && dockedRight(main); }, 10000))
         << placeOf(main);
+    // The work area the docked window leaves reaches Qt a moment after the
+    // window manager shrinks it: the boxes open as the user meets them then.
+    ASSERT_TRUE(waitUntil(
+        [&] { return main.screen()->availableGeometry().right() < frameOf(main).left(); }, 10000))
+        << placeOf(frameOf(main), main.screen()->availableGeometry());
 
     struct Seen {
         QRect frame;
@@ -173,24 +198,22 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
             });
             if (!box)
                 return;
-            // The window manager may still move or size it a moment after
-            // framing it (on a busy machine its native window is 1 x 1 for a
-            // while, seen for over five seconds while another long test ran
-            // beside this one): measured once it has its own size and keeps
-            // still.
+            // Measured once the window manager has framed the box and the
+            // frame keeps still (as the X server has it: Qt keeps the frame it
+            // read when the window manager took the box, which may be one from
+            // before the window manager sized it, 1 pixel wide).
             QRect last;
             int stillFor = 0;
             waitUntil(
                 [&] {
-                    const QRect now = box->frameGeometry();
-                    const bool sized = now.width() > box->width() && now.height() > box->height();
-                    stillFor = sized && now == last ? stillFor + 1 : 0;
+                    const QRect now = framed(*box) ? frameOf(*box) : QRect();
+                    stillFor = !now.isNull() && now == last ? stillFor + 1 : 0;
                     last = now;
                     QTest::qWait(100);
                     return stillFor >= 2;
                 },
-                30000);
-            seen.frame = box->frameGeometry();
+                10000);
+            seen.frame = last;
             seen.available = box->screen()->availableGeometry();
             seen.captionWidth = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle());
             if (auto* message = qobject_cast<QMessageBox*>(box))
@@ -203,7 +226,7 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     Seen busy;
     whileOpen(busy);
     dialogs.messageBox(&main, QStringLiteral("bo (ha)"), QStringLiteral("user is busy!"));
-    EXPECT_TRUE(busy.available.contains(busy.frame)) << busy.frame.x() << "," << busy.frame.y();
+    EXPECT_TRUE(busy.available.contains(busy.frame)) << placeOf(busy.frame, busy.available);
     // Room for the caption and the title bar's buttons beside it.
     EXPECT_GE(busy.frame.width(), busy.captionWidth + TitleBarButtons);
 
@@ -211,7 +234,7 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     whileOpen(single);
     dialogs.messageBox(nullptr, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
                        QStringLiteral("error initializing."));
-    EXPECT_TRUE(single.available.contains(single.frame));
+    EXPECT_TRUE(single.available.contains(single.frame)) << placeOf(single.frame, single.available);
     // One paragraph per line: no empty line from the carriage return.
     EXPECT_EQ(single.text, "Error!\nonly one instance of Tolvex is allowed!");
 
@@ -219,7 +242,7 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     whileOpen(input);
     dialogs.inputBox(&main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
                      QString());
-    EXPECT_TRUE(input.available.contains(input.frame)) << input.frame.x() << "," << input.frame.y();
+    EXPECT_TRUE(input.available.contains(input.frame)) << placeOf(input.frame, input.available);
     EXPECT_GE(input.frame.width(), input.captionWidth + TitleBarButtons);
 }
 
@@ -322,7 +345,7 @@ TEST(BoxesUnderAWindowManager, OpenAboveTheConversationTheUserIsInAndTakeTheKeyb
     doubleClickEntry(main.LstNetwork, QStringLiteral("ann"));
     ASSERT_EQ(main.ChatWindows().size(), 1);
     TFrmChat* chat = main.ChatWindows().first();
-    chat->move(main.frameGeometry().center() - QPoint(chat->width() / 2, chat->height() / 2));
+    chat->move(frameOf(main).center() - QPoint(chat->width() / 2, chat->height() / 2));
     chat->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return framed(*chat) && activeWindow() == chat->winId(); }));
     chat->txtsend->setFocus();
@@ -443,7 +466,7 @@ void waitUntilStill(const QWidget& window)
     QRect last;
     int stillFor = 0;
     waitUntil([&] {
-        const QRect now = window.frameGeometry();
+        const QRect now = frameOf(window);
         stillFor = now == last ? stillFor + 1 : 0;
         last = now;
         QTest::qWait(150);
@@ -458,12 +481,12 @@ QRect boardArea(TestUser& user)
     const QRect screen = user.main().screen()->geometry();
     if (!user.main().isVisible() || !user.main().alignedRight())
         return screen;
-    return {screen.topLeft(), QPoint(user.main().frameGeometry().left() - 1, screen.bottom())};
+    return {screen.topLeft(), QPoint(frameOf(user.main()).left() - 1, screen.bottom())};
 }
 
 std::string geometryOf(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = frameOf(window);
     return "frame at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + ", " +
            std::to_string(window.width()) + " x " + std::to_string(window.height()) + " inside";
 }
@@ -507,7 +530,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
         ASSERT_EQ(board.size(), floating.size()) << geometryOf(board);
         choosePlacement(board, QString::fromLatin1(placement.first));
         waitUntilStill(board);
-        const QRect floatingFrame = board.frameGeometry();
+        const QRect floatingFrame = frameOf(board);
 
         choosePlacement(board, QStringLiteral("Fullscreen + on top"));
         ASSERT_TRUE(waitUntil([&] { return board.isMaximized(); }, 10000));
@@ -527,9 +550,10 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
             const bool top = QLatin1String(placement.edge) == QLatin1String("top");
             waitUntil(
                 [&] {
-                    const QRect now = board.frameGeometry();
+                    const QRect now = frameOf(board);
                     return now.width() == available.width() &&
-                           (top ? now.top() == available.top() : now.bottom() == available.bottom());
+                           (top ? now.top() == available.top()
+                                : now.bottom() == available.bottom());
                 },
                 10000);
             waitUntilStill(board);
@@ -537,7 +561,7 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
             waitUntil([&] { return board.geometry() == floating; }, 10000);
             waitUntilStill(board);
         }
-        const QRect frame = board.frameGeometry();
+        const QRect frame = frameOf(board);
         // Whatever the path, the board keeps its height and lies whole on
         // the screen, its title bar included.
         EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
@@ -558,11 +582,11 @@ TEST(BoardPlacementUnderAWindowManager, LeavingFullScreenGivesBackThePlacementsS
 
         // And from there to the other edge: still whole on the screen.
         choosePlacement(board, QStringLiteral("bottom"));
-        waitUntil([&] { return board.frameGeometry().bottom() == available.bottom(); }, 10000);
+        waitUntil([&] { return frameOf(board).bottom() == available.bottom(); }, 10000);
         waitUntilStill(board);
         EXPECT_EQ(board.height(), floating.height()) << geometryOf(board);
-        EXPECT_EQ(board.frameGeometry().bottom(), available.bottom()) << geometryOf(board);
-        EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
+        EXPECT_EQ(frameOf(board).bottom(), available.bottom()) << geometryOf(board);
+        EXPECT_TRUE(available.contains(frameOf(board))) << geometryOf(board);
     }
 }
 
@@ -572,7 +596,7 @@ namespace {
 /// window or restore it.
 void doubleClickTitleBar(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = frameOf(window);
     const int titleY = frame.top() + (window.geometry().top() - frame.top()) / 2;
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QString::number(frame.center().x()),
@@ -610,7 +634,7 @@ TEST(BoardPlacementUnderAWindowManager, ADockedBoardMaximisedByItsTitleBarComesB
         waitUntil([&] { return board.height() == height; }, 10000);
         waitUntilStill(board);
         EXPECT_EQ(board.height(), height) << geometryOf(board);
-        EXPECT_TRUE(available.contains(board.frameGeometry())) << geometryOf(board);
+        EXPECT_TRUE(available.contains(frameOf(board))) << geometryOf(board);
     }
 }
 
@@ -676,8 +700,8 @@ std::string mismatch(TestUser& user, const Layout& layout)
     TFrmMain& main = user.main();
     TFrmPublic& board = user.app().FrmPublic();
     const QRect screen = main.screen()->geometry();
-    const QRect mainFrame = main.frameGeometry();
-    const QRect boardFrame = board.frameGeometry();
+    const QRect mainFrame = frameOf(main);
+    const QRect boardFrame = frameOf(board);
     const QList<int> mainStrut = windowNumbers(main, "_NET_WM_STRUT");
     const QList<int> mainPartial = windowNumbers(main, "_NET_WM_STRUT_PARTIAL");
     const QList<int> boardStrut = windowNumbers(board, "_NET_WM_STRUT");
@@ -820,11 +844,10 @@ TEST(ReservationsUnderAWindowManager, AnotherProgramsMaximisedWindowStopsAtBoth)
     other.showMaximized();
     ASSERT_TRUE(waitUntil([&] { return framed(other) && other.isMaximized(); }, 10000));
     const auto besideBoth = [&] {
-        const QRect frame = other.frameGeometry();
-        return frame.right() < main.frameGeometry().left() &&
-               frame.top() > board.frameGeometry().bottom() &&
-               frame.right() >= main.frameGeometry().left() - 10 &&
-               frame.bottom() >= main.frameGeometry().bottom() - 10;
+        const QRect frame = frameOf(other);
+        return frame.right() < frameOf(main).left() && frame.top() > frameOf(board).bottom() &&
+               frame.right() >= frameOf(main).left() - 10 &&
+               frame.bottom() >= frameOf(main).bottom() - 10;
     };
     EXPECT_TRUE(waitUntil(besideBoth, 10000)) << geometryOf(other) << mismatch(ann, Layout());
     waitUntilStill(other);
@@ -860,8 +883,7 @@ TEST(ReservationsUnderAWindowManager, CopiesStartedTogetherAllEndDockedWithTheir
         EXPECT_TRUE(dockedRight(main)) << placeOf(main);
         EXPECT_EQ(
             windowNumbers(main, "_NET_WM_STRUT"),
-            (QList<int>{0, main.screen()->geometry().right() + 1 - main.frameGeometry().left(), 0,
-                        0}));
+            (QList<int>{0, main.screen()->geometry().right() + 1 - frameOf(main).left(), 0, 0}));
     }
-    EXPECT_EQ(workAreaOfWindowManager().right(), copies.front()->main().frameGeometry().left() - 1);
+    EXPECT_EQ(workAreaOfWindowManager().right(), frameOf(copies.front()->main()).left() - 1);
 }
