@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 namespace tolvex {
@@ -24,6 +25,33 @@ bool staysOnTop(const QWidget* window)
     return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+// A modal window that should be back is looked at after 0.25 s and, while it
+// is still not on the screen, asked for again after 0.5 s, 1 s, 2 s and 4 s.
+constexpr int RestoreChecks = 5;
+constexpr int FirstRestoreCheckMs = 250;
+
+void checkRestored(const QPointer<QWidget>& window, int checksLeft, int waitMs)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return; // closed, or minimised again: its state change restores it
+    const QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed())
+        return;
+    if (checksLeft < RestoreChecks) {
+        // Qt took the window for restored while the window manager was still
+        // minimising it (it tells the state in more than one step), so the
+        // request to show it went out before the window was hidden and did
+        // nothing. Minimised and restored once more, it is asked for again.
+        window->showMinimized();
+        window->showNormal();
+    }
+    if (checksLeft > 0) {
+        QTimer::singleShot(waitMs, window.data(), [window, checksLeft, waitMs] {
+            checkRestored(window, checksLeft - 1, waitMs * 2);
+        });
+    }
+}
+
 void bringForwardStep(const QPointer<QWidget>& box, int stepsLeft)
 {
     if (!box || !box->isVisible())
@@ -40,6 +68,21 @@ void bringForwardStep(const QPointer<QWidget>& box, int stepsLeft)
 }
 
 } // namespace
+
+void keepModalWindowShown(QWidget& window, const QEvent& event)
+{
+    if (event.type() != QEvent::WindowStateChange || !window.isModal() || !window.isMinimized())
+        return;
+    const QPointer<QWidget> guarded(&window);
+    QTimer::singleShot(0, &window, [guarded] {
+        if (!guarded || !guarded->isVisible() || !guarded->isMinimized())
+            return;
+        guarded->showNormal();
+        QTimer::singleShot(FirstRestoreCheckMs, guarded.data(), [guarded] {
+            checkRestored(guarded, RestoreChecks, FirstRestoreCheckMs * 2);
+        });
+    });
+}
 
 QWidget* userWindow(QWidget* concerns)
 {

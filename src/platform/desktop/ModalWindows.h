@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 namespace tolvex {
@@ -12,15 +11,7 @@ namespace tolvex {
 /// it would leave the user a program that answers no click and shows nothing
 /// to close. Some window managers offer to minimise it whatever it asks for;
 /// it comes back at once.
-inline void keepModalWindowShown(QWidget& window, const QEvent& event)
-{
-    if (event.type() != QEvent::WindowStateChange || !window.isModal() || !window.isMinimized())
-        return;
-    QTimer::singleShot(0, &window, [&window] {
-        if (window.isVisible() && window.isMinimized())
-            window.showNormal();
-    });
-}
+void keepModalWindowShown(QWidget& window, const QEvent& event);
 
 /// The window the user is in, which a box or dialog opened now belongs with:
 /// the active window of the program when it stays on top; else a shown window
