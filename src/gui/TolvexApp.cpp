@@ -14,14 +14,17 @@
 #include "core/Core.h"
 #include "core/HistoryRecorder.h"
 #include "core/Session.h"
+#include "history/HistorySettings.h"
 #include "lumtrans.h"
 #include "platform/DatagramTransport.h"
 #include "platform/desktop/Dialogs.h"
-#include "history/HistorySettings.h"
 #include "settings/Options.h"
 #include "settings/SettingsKeys.h"
 
 #include <QAction>
+#include <QTimer>
+
+#include <utility>
 
 // The pictures are compiled into the forms' static library; this pulls them in.
 static void loadPictures()
@@ -274,6 +277,22 @@ void TolvexApp::minimize()
         if (!m_minimized.contains(window))
             m_minimized << window;
         window->showMinimized();
+    }
+    // A window manager may hand the screen back to a window minimised a moment
+    // before the main window, to give it the focus that the main window had
+    // (openbox does, now and then): what came back by itself while the main
+    // window stays minimised goes again.
+    for (const int afterMs : {250, 1000})
+        QTimer::singleShot(afterMs, this, guard([this] { minimizeAgainWhatCameBack(); }));
+}
+
+void TolvexApp::minimizeAgainWhatCameBack()
+{
+    if (!m_main->isMinimized())
+        return;
+    for (const QPointer<QWidget>& window : std::as_const(m_minimized)) {
+        if (window && window != m_main.get() && window->isVisible() && !window->isMinimized())
+            window->showMinimized();
     }
 }
 

@@ -98,6 +98,7 @@ Q_SIGNALS:
 private:
     /// Joins the forms up once all of them exist.
     void wireForms();
+    void minimizeAgainWhatCameBack();
     QList<QWidget*> shownWindows() const;
 
     Platform m_platform;
