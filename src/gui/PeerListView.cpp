@@ -21,11 +21,12 @@ namespace {
 
 // Room between the items of a row.
 constexpr int ItemPadding = 4;
-// Items placed per turn of the event loop: more than a window shows.
-constexpr int LayoutBatch = 200;
 // During a burst of changes the list is repainted at most once a frame, at
 // 60 frames a second, which is all a screen shows.
 constexpr int FrameMilliseconds = 16;
+// While a flood of new or departing peers lasts, the items are placed anew
+// (with thousands listed, the most a change costs) at most ten times a second.
+constexpr int FloodLayoutMilliseconds = 100;
 
 /// Everything of an item's look that differs between items.
 struct PictureKey {
@@ -148,11 +149,12 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
     setViewMode(QListView::ListMode);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    // Each new item makes the view place every item again. In batches, one
-    // batch per turn of the event loop, a flood of new peers costs a batch
-    // per turn however long the list is, and the program keeps answering.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(LayoutBatch);
+    // Each new item makes the view place every item again, in one pass (in a
+    // flood at most ten times a second, see doItemsLayout). Qt's own batches
+    // would start again from the first item at every new peer and, with
+    // thousands listed, keep the event loop placing items for as long as a
+    // flood of new peers lasts.
+    setLayoutMode(QListView::SinglePass);
     setListStyle(true);
     connect(&peers, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { growGrid(first, last); });
@@ -250,7 +252,21 @@ void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     // item has the grid's size (growGrid widens the grid first when a caption
     // needs more room), so a change moves nothing: repainting the changed
     // items is enough.
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (!m_layoutWaiting) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // The items are placed anew and repainted whole soon: nothing to repaint
+    // now (which would place them first). A screen reader is told at once.
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent changed(this,
+                                                 QAccessibleTableModelChangeEvent::DataChanged);
+        changed.setFirstRow(topLeft.row());
+        changed.setLastRow(bottomRight.row());
+        changed.setFirstColumn(topLeft.column());
+        changed.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void PeerListView::noteChange()
@@ -260,10 +276,83 @@ void PeerListView::noteChange()
         m_changesInFrame = 0;
     }
     ++m_changesInFrame;
+    m_flooding = m_lastChange.isValid() && m_lastChange.elapsed() < FrameMilliseconds;
+    m_lastChange.start();
+}
+
+bool PeerListView::inFlood() const
+{
+    return m_flooding && m_lastChange.elapsed() < FrameMilliseconds;
+}
+
+void PeerListView::doItemsLayout()
+{
+    if (inFlood()) {
+        m_layoutWaiting = true;
+        if (!m_nextFrame->isActive())
+            m_nextFrame->start(FrameMilliseconds);
+        return;
+    }
+    layOutNow();
+}
+
+void PeerListView::layOutNow() const
+{
+    m_layoutWaiting = false;
+    m_lastLayout.start();
+    // Placing the items changes nothing that the list tells.
+    auto* self = const_cast<PeerListView*>(this);
+    self->QListView::doItemsLayout();
+    self->viewport()->update();
+}
+
+void PeerListView::layOutWaitingItems() const
+{
+    if (m_layoutWaiting)
+        layOutNow();
+}
+
+QRect PeerListView::visualRect(const QModelIndex& index) const
+{
+    layOutWaitingItems();
+    return QListView::visualRect(index);
+}
+
+QModelIndex PeerListView::indexAt(const QPoint& point) const
+{
+    layOutWaitingItems();
+    return QListView::indexAt(point);
+}
+
+void PeerListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    layOutWaitingItems();
+    QListView::scrollTo(index, hint);
+}
+
+QModelIndex PeerListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    layOutWaitingItems();
+    return QListView::moveCursor(cursorAction, modifiers);
+}
+
+void PeerListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    layOutWaitingItems();
+    QListView::setSelection(rect, command);
+}
+
+QRegion PeerListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    layOutWaitingItems();
+    return QListView::visualRegionForSelection(selection);
 }
 
 bool PeerListView::viewportEvent(QEvent* event)
 {
+    // Nothing is painted from a layout that waits.
+    if (event->type() == QEvent::Paint)
+        layOutWaitingItems();
     const bool handled = QListView::viewportEvent(event);
     // A burst of changes (a flood of datagrams) would repaint the list and
     // its scroll bars in every turn of the event loop. After a repaint in a
@@ -273,13 +362,22 @@ bool PeerListView::viewportEvent(QEvent* event)
         m_frameStart.elapsed() < FrameMilliseconds && !m_nextFrame->isActive()) {
         for (QWidget* part : repaintedParts())
             part->setUpdatesEnabled(false);
-        m_nextFrame->start();
+        m_nextFrame->start(FrameMilliseconds);
     }
     return handled;
 }
 
 void PeerListView::resumeRepaints()
 {
+    // While the changes go on, items waiting to be placed wait (repaints with
+    // them) until the last placing is FloodLayoutMilliseconds old; one frame
+    // after the last change, they are placed and repainted at once.
+    if (inFlood() && m_layoutWaiting && m_lastLayout.isValid() &&
+        m_lastLayout.elapsed() < FloodLayoutMilliseconds) {
+        m_nextFrame->start(FrameMilliseconds - int(m_lastChange.elapsed()));
+        return;
+    }
+    layOutWaitingItems();
     // Updates enabled again repaint each part whole.
     for (QWidget* part : repaintedParts())
         part->setUpdatesEnabled(true);

@@ -52,6 +52,16 @@ public:
     /// nickname, which is drawn apart).
     void repaintItems();
 
+    /// While changes come less than a frame apart (a flood of datagrams), the
+    /// items are placed anew at most every 100 ms, and before anything asks
+    /// where they stand (a repaint, a click, the keyboard); one frame after
+    /// the last change, at once; otherwise at once.
+    void doItemsLayout() override;
+    // Where the items stand is asked after any layout that waits.
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     /// A double click anywhere on the list, its blank space included.
     void doubleClicked();
@@ -60,6 +70,9 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
     bool viewportEvent(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -70,6 +83,10 @@ private:
     void setGrid();
     void measureAgain();
     void noteChange();
+    /// Changes come less than a frame apart, and the last came within a frame.
+    bool inFlood() const;
+    void layOutNow() const;
+    void layOutWaitingItems() const;
     void resumeRepaints();
     /// What a repaint of the list covers: the items and the scroll bars.
     std::array<QWidget*, 3> repaintedParts() const;
@@ -82,8 +99,14 @@ private:
     /// Changes of the list in the frame that began at m_frameStart.
     QElapsedTimer m_frameStart;
     int m_changesInFrame = 0;
-    /// Ends a pause of repaints during a burst of changes.
+    /// Ends a pause of repaints, and lays out the items left waiting, during a
+    /// burst of changes.
     QTimer* m_nextFrame = nullptr;
+    /// Items wait to be placed anew (in a burst), since the last placing.
+    mutable bool m_layoutWaiting = false;
+    mutable QElapsedTimer m_lastLayout;
+    QElapsedTimer m_lastChange;
+    bool m_flooding = false;
 };
 
 } // namespace tolvex

@@ -2,9 +2,9 @@
 //
 // The peer list under bursts of changes: what it repaints, and how often.
 
+#include "gui/PeerListView.h"
 #include "EventLoop.h"
 #include "core/PeerDirectory.h"
-#include "gui/PeerListView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,8 @@ struct ShownList : ::testing::Test {
     void SetUp() override
     {
         for (int n = 0; n < Listed; ++n)
-            peers.join(QStringLiteral("0"), QStringLiteral("peer%1").arg(n, 5, 10, QLatin1Char('0')));
+            peers.join(QStringLiteral("0"),
+                       QStringLiteral("peer%1").arg(n, 5, 10, QLatin1Char('0')));
         view.resize(600, 400);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return view.isVisible() && log.paints > 0; }));
@@ -98,7 +99,8 @@ TEST_F(ShownList, AStateChangeRepaintsThatItemAloneAndNothingIsLaidOutAgain)
         const QRect item = itemAt(row);
         ASSERT_TRUE(view.viewport()->rect().contains(item));
         change.apply(peers, nickAt(row));
-        ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000)) << "the change was never shown";
+        ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000))
+            << "the change was never shown";
         QCoreApplication::processEvents();
         const QRect painted = log.painted.boundingRect();
         EXPECT_TRUE(log.painted == QRegion(item))
@@ -134,6 +136,35 @@ TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
     EXPECT_TRUE(log.painted.contains(itemAt(0)));
 }
 
+TEST_F(ShownList, AFloodOfNewPeersIsPlacedAndRepaintedAtMostTenTimesASecondAndWholeAtTheEnd)
+{
+    // A new peer in every turn of the event loop for half a second, each
+    // sorted before those listed, so that every one moves the items shown.
+    // Placing thousands of items is what such a change costs: it is done at
+    // most every 100 ms while the flood lasts, and nothing is painted from
+    // a stale placing.
+    QElapsedTimer flood;
+    flood.start();
+    int joined = 0;
+    while (flood.elapsed() < 500 && joined < 4000) {
+        peers.join(QStringLiteral("0"),
+                   QStringLiteral("a%1").arg(joined++, 5, 10, QLatin1Char('0')));
+        QCoreApplication::processEvents();
+    }
+    const qint64 layouts = flood.elapsed() / 100 + 1;
+    EXPECT_LE(log.paints, layouts + 1) << joined << " joined in " << flood.elapsed() << " ms";
+
+    // One frame after the flood every new peer stands in its place, shown.
+    log.clear();
+    ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000));
+    QCoreApplication::processEvents();
+    const QRect first = itemAt(0);
+    EXPECT_EQ(peers.nickAt(0), QStringLiteral("a00000"));
+    EXPECT_TRUE(view.viewport()->rect().contains(first));
+    EXPECT_TRUE(log.painted.contains(first));
+    EXPECT_EQ(view.indexAt(first.center()).row(), 0);
+}
+
 TEST_F(ShownList, AnItemMovedByANewNicknameIsRepaintedWhereItGoesAndKeepsTheSelection)
 {
     const QString moving = nickAt(2);
@@ -147,7 +178,8 @@ TEST_F(ShownList, AnItemMovedByANewNicknameIsRepaintedWhereItGoesAndKeepsTheSele
     ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000));
     QTest::qWait(4 * 16);
     for (int row = 2; row <= 30; ++row)
-        EXPECT_TRUE(log.painted.contains(itemAt(row))) << "row " << row << " still shows its old item";
+        EXPECT_TRUE(log.painted.contains(itemAt(row)))
+            << "row " << row << " still shows its old item";
     EXPECT_EQ(view.selectedRow(), std::optional<int>(30));
     EXPECT_EQ(view.focusedRow(), std::optional<int>(30));
     EXPECT_EQ(view.indexAt(itemAt(30).center()).row(), 30);
