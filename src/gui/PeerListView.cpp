@@ -11,9 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tolvex {
 
@@ -287,10 +290,15 @@ bool PeerListView::inFlood() const
 
 void PeerListView::doItemsLayout()
 {
-    if (inFlood()) {
-        m_layoutWaiting = true;
-        if (!m_nextFrame->isActive())
-            m_nextFrame->start(FrameMilliseconds);
+    if (inFlood() && !m_placesAsked) {
+        if (!m_layoutWaiting) {
+            m_layoutWaiting = true;
+            // Nothing is painted from items that wait to be placed.
+            for (QWidget* part : repaintedParts())
+                part->setUpdatesEnabled(false);
+            if (!m_nextFrame->isActive())
+                m_nextFrame->start(FrameMilliseconds);
+        }
         return;
     }
     layOutNow();
@@ -299,11 +307,15 @@ void PeerListView::doItemsLayout()
 void PeerListView::layOutNow() const
 {
     m_layoutWaiting = false;
-    m_lastLayout.start();
     // Placing the items changes nothing that the list tells.
     auto* self = const_cast<PeerListView*>(this);
     self->QListView::doItemsLayout();
     self->viewport()->update();
+    m_lastLayout.start();
+    // The time spent placing the items is no pause in a flood: a slow machine
+    // places thousands of items slower than a flood brings the next change.
+    if (m_lastChange.isValid())
+        m_lastChange.start();
 }
 
 void PeerListView::layOutWaitingItems() const
@@ -312,47 +324,69 @@ void PeerListView::layOutWaitingItems() const
         layOutNow();
 }
 
+void PeerListView::updateGeometries()
+{
+    // Scroll bars measured from items that wait to be placed would take the
+    // list back to its first column.
+    if (!m_layoutWaiting)
+        QListView::updateGeometries();
+}
+
 QRect PeerListView::visualRect(const QModelIndex& index) const
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     return QListView::visualRect(index);
 }
 
 QModelIndex PeerListView::indexAt(const QPoint& point) const
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     return QListView::indexAt(point);
 }
 
 void PeerListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     QListView::scrollTo(index, hint);
 }
 
 QModelIndex PeerListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     return QListView::moveCursor(cursorAction, modifiers);
 }
 
 void PeerListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     QListView::setSelection(rect, command);
 }
 
 QRegion PeerListView::visualRegionForSelection(const QItemSelection& selection) const
 {
+    const QScopedValueRollback asked(m_placesAsked, true);
     layOutWaitingItems();
     return QListView::visualRegionForSelection(selection);
 }
 
 bool PeerListView::viewportEvent(QEvent* event)
 {
-    // Nothing is painted from a layout that waits.
-    if (event->type() == QEvent::Paint)
-        layOutWaitingItems();
+    if (m_layoutWaiting) {
+        switch (event->type()) {
+        case QEvent::Paint:      // repainted whole once the items are placed
+        case QEvent::HoverEnter: // the item under the pointer can wait for
+        case QEvent::HoverMove:  // them too: placing thousands of items at
+        case QEvent::HoverLeave: // every move of the pointer costs too much
+            return true;
+        default:
+            break;
+        }
+    }
     const bool handled = QListView::viewportEvent(event);
     // A burst of changes (a flood of datagrams) would repaint the list and
     // its scroll bars in every turn of the event loop. After a repaint in a
@@ -372,9 +406,10 @@ void PeerListView::resumeRepaints()
     // While the changes go on, items waiting to be placed wait (repaints with
     // them) until the last placing is FloodLayoutMilliseconds old; one frame
     // after the last change, they are placed and repainted at once.
-    if (inFlood() && m_layoutWaiting && m_lastLayout.isValid() &&
-        m_lastLayout.elapsed() < FloodLayoutMilliseconds) {
-        m_nextFrame->start(FrameMilliseconds - int(m_lastChange.elapsed()));
+    const qint64 sinceChange = m_lastChange.isValid() ? m_lastChange.elapsed() : FrameMilliseconds;
+    if (m_flooding && sinceChange < FrameMilliseconds && m_layoutWaiting &&
+        m_lastLayout.isValid() && m_lastLayout.elapsed() < FloodLayoutMilliseconds) {
+        m_nextFrame->start(std::max<int>(1, FrameMilliseconds - int(sinceChange)));
         return;
     }
     layOutWaitingItems();

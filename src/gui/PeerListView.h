@@ -67,6 +67,7 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    void updateGeometries() override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
     bool viewportEvent(QEvent* event) override;
@@ -105,7 +106,9 @@ private:
     /// Items wait to be placed anew (in a burst), since the last placing.
     mutable bool m_layoutWaiting = false;
     mutable QElapsedTimer m_lastLayout;
-    QElapsedTimer m_lastChange;
+    mutable QElapsedTimer m_lastChange;
+    /// Where the items stand is being asked: they are placed at once.
+    mutable bool m_placesAsked = false;
     bool m_flooding = false;
 };
 

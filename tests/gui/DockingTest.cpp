@@ -42,9 +42,10 @@ using namespace tolvex::test;
 
 namespace {
 
-/// The window's frame as the X server has it. Qt reads a window's frame
-/// again only when the window itself moves or changes size, so its own may be
-/// one from before the window manager last changed it.
+/// The window's place as Qt has it with the frame around it as the X server
+/// has it. Qt reads a window's frame again only when the window itself moves
+/// or changes size, so its own may be one from before the window manager
+/// last changed it.
 QRect frameOf(const QWidget& window)
 {
     const QWindow* handle = window.windowHandle();
@@ -74,12 +75,12 @@ bool framed(const QWidget& window)
     return margins && !margins->isNull();
 }
 
-std::string placeOf(const QRect& frame, const QRect& screen)
+std::string placeOf(const QRect& frame, const QRect& area, const char* areaName = "screen")
 {
     return "frame " + std::to_string(frame.left()) + "," + std::to_string(frame.top()) + " to " +
-           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ", screen " +
-           std::to_string(screen.left()) + "," + std::to_string(screen.top()) + " to " +
-           std::to_string(screen.right()) + "," + std::to_string(screen.bottom());
+           std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ", " + areaName +
+           " " + std::to_string(area.left()) + "," + std::to_string(area.top()) + " to " +
+           std::to_string(area.right()) + "," + std::to_string(area.bottom());
 }
 
 std::string placeOf(const QWidget& window)
@@ -178,7 +179,7 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     // window manager shrinks it: the boxes open as the user meets them then.
     ASSERT_TRUE(waitUntil(
         [&] { return main.screen()->availableGeometry().right() < frameOf(main).left(); }, 10000))
-        << placeOf(frameOf(main), main.screen()->availableGeometry());
+        << placeOf(frameOf(main), main.screen()->availableGeometry(), "work area");
 
     struct Seen {
         QRect frame;
@@ -226,7 +227,8 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     Seen busy;
     whileOpen(busy);
     dialogs.messageBox(&main, QStringLiteral("bo (ha)"), QStringLiteral("user is busy!"));
-    EXPECT_TRUE(busy.available.contains(busy.frame)) << placeOf(busy.frame, busy.available);
+    EXPECT_TRUE(busy.available.contains(busy.frame))
+        << placeOf(busy.frame, busy.available, "work area");
     // Room for the caption and the title bar's buttons beside it.
     EXPECT_GE(busy.frame.width(), busy.captionWidth + TitleBarButtons);
 
@@ -234,7 +236,8 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     whileOpen(single);
     dialogs.messageBox(nullptr, QStringLiteral("Error!\n\ronly one instance of Tolvex is allowed!"),
                        QStringLiteral("error initializing."));
-    EXPECT_TRUE(single.available.contains(single.frame)) << placeOf(single.frame, single.available);
+    EXPECT_TRUE(single.available.contains(single.frame))
+        << placeOf(single.frame, single.available, "work area");
     // One paragraph per line: no empty line from the carriage return.
     EXPECT_EQ(single.text, "Error!\nonly one instance of Tolvex is allowed!");
 
@@ -242,7 +245,8 @@ TEST(BoxesUnderAWindowManager, OpenWholeOnTheScreenWithTheirCaptionWhole)
     whileOpen(input);
     dialogs.inputBox(&main, QStringLiteral("Send a private message!"), QStringLiteral("Message:"),
                      QString());
-    EXPECT_TRUE(input.available.contains(input.frame)) << placeOf(input.frame, input.available);
+    EXPECT_TRUE(input.available.contains(input.frame))
+        << placeOf(input.frame, input.available, "work area");
     EXPECT_GE(input.frame.width(), input.captionWidth + TitleBarButtons);
 }
 

@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -136,33 +139,63 @@ TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
     EXPECT_TRUE(log.painted.contains(itemAt(0)));
 }
 
-TEST_F(ShownList, AFloodOfNewPeersIsPlacedAndRepaintedAtMostTenTimesASecondAndWholeAtTheEnd)
+namespace {
+
+/// New peers, one in every turn of the event loop, for half a second or
+/// `count` of them, sorted after `prefix`; returns how long it took.
+qint64 flood(PeerDirectory& peers, const QString& prefix, int count,
+             const std::function<void(int)>& meanwhile = {})
 {
-    // A new peer in every turn of the event loop for half a second, each
-    // sorted before those listed, so that every one moves the items shown.
-    // Placing thousands of items is what such a change costs: it is done at
-    // most every 100 ms while the flood lasts, and nothing is painted from
-    // a stale placing.
     QElapsedTimer flood;
     flood.start();
-    int joined = 0;
-    while (flood.elapsed() < 500 && joined < 4000) {
+    for (int n = 0; n < count && flood.elapsed() < 500; ++n) {
         peers.join(QStringLiteral("0"),
-                   QStringLiteral("a%1").arg(joined++, 5, 10, QLatin1Char('0')));
+                   prefix + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')));
         QCoreApplication::processEvents();
+        if (meanwhile)
+            meanwhile(n);
     }
-    const qint64 layouts = flood.elapsed() / 100 + 1;
-    EXPECT_LE(log.paints, layouts + 1) << joined << " joined in " << flood.elapsed() << " ms";
+    return flood.elapsed();
+}
 
-    // One frame after the flood every new peer stands in its place, shown.
+} // namespace
+
+TEST_F(ShownList, AFloodOfNewPeersIsPlacedAndRepaintedAtMostTenTimesASecondAndWholeAtTheEnd)
+{
+    // Each new peer sorted before those listed, so that every one moves the
+    // items shown. Placing thousands of items is what such a change costs:
+    // while the flood lasts it is done, and the list repainted, at most every
+    // 100 ms.
+    const qint64 took = flood(peers, QStringLiteral("a"), 4000);
+    EXPECT_LE(log.paints, took / 100 + 2) << "in " << took << " ms";
+
+    // One frame after the flood every new peer stands in its place, shown,
+    // and the scroll bars measure the whole list: placing everything afresh
+    // changes nothing.
     log.clear();
     ASSERT_TRUE(waitUntil([&] { return log.paints > 0; }, 2000));
     QCoreApplication::processEvents();
-    const QRect first = itemAt(0);
     EXPECT_EQ(peers.nickAt(0), QStringLiteral("a00000"));
-    EXPECT_TRUE(view.viewport()->rect().contains(first));
-    EXPECT_TRUE(log.painted.contains(first));
-    EXPECT_EQ(view.indexAt(first.center()).row(), 0);
+    EXPECT_TRUE(log.painted.contains(itemAt(0)));
+    const int columns = view.horizontalScrollBar()->maximum();
+    view.doItemsLayout();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), columns);
+}
+
+TEST_F(ShownList, AListMadeNarrowerDuringAFloodKeepsItsScrollPosition)
+{
+    // The user looks at the list's last columns while peers keep joining at
+    // its end, and makes the window narrower.
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const int looked = view.horizontalScrollBar()->value();
+    ASSERT_GT(looked, 0);
+    flood(peers, QStringLiteral("z"), 2000, [&](int n) {
+        if (n == 50)
+            view.resize(500, 400);
+    });
+    ASSERT_TRUE(waitUntil([&] { return view.horizontalScrollBar()->value() >= looked; }, 2000))
+        << "taken back to column " << view.horizontalScrollBar()->value() << " from " << looked;
 }
 
 TEST_F(ShownList, AnItemMovedByANewNicknameIsRepaintedWhereItGoesAndKeepsTheSelection)

@@ -27,16 +27,20 @@ bool staysOnTop(const QWidget* window)
 
 // A modal window that should be back is looked at after 0.25 s and, while it
 // is still not on the screen, asked for again after 0.5 s, 1 s, 2 s and 4 s.
-constexpr int RestoreChecks = 5;
+constexpr int RestoreChecks = 4;
+// Set on a window while its restoring is being looked after.
+constexpr char RestoringProperty[] = "tolvexRestoring";
 constexpr int FirstRestoreCheckMs = 250;
 
 void checkRestored(const QPointer<QWidget>& window, int checksLeft, int waitMs)
 {
-    if (!window || !window->isVisible() || window->isMinimized())
-        return; // closed, or minimised again: its state change restores it
-    const QWindow* handle = window->windowHandle();
-    if (!handle || handle->isExposed())
+    if (!window)
         return;
+    const QWindow* handle = window->windowHandle();
+    if (!window->isVisible() || !handle || handle->isExposed()) {
+        window->setProperty(RestoringProperty, QVariant());
+        return;
+    }
     if (checksLeft < RestoreChecks) {
         // Qt took the window for restored while the window manager was still
         // minimising it (it tells the state in more than one step), so the
@@ -45,11 +49,13 @@ void checkRestored(const QPointer<QWidget>& window, int checksLeft, int waitMs)
         window->showMinimized();
         window->showNormal();
     }
-    if (checksLeft > 0) {
-        QTimer::singleShot(waitMs, window.data(), [window, checksLeft, waitMs] {
-            checkRestored(window, checksLeft - 1, waitMs * 2);
-        });
+    if (checksLeft == 0) {
+        window->setProperty(RestoringProperty, QVariant());
+        return;
     }
+    QTimer::singleShot(waitMs, window.data(), [window, checksLeft, waitMs] {
+        checkRestored(window, checksLeft - 1, waitMs * 2);
+    });
 }
 
 void bringForwardStep(const QPointer<QWidget>& box, int stepsLeft)
@@ -78,6 +84,11 @@ void keepModalWindowShown(QWidget& window, const QEvent& event)
         if (!guarded || !guarded->isVisible() || !guarded->isMinimized())
             return;
         guarded->showNormal();
+        // One look after the restoring at a time: asking again minimises the
+        // window for a moment, which comes here again.
+        if (guarded->property(RestoringProperty).toBool())
+            return;
+        guarded->setProperty(RestoringProperty, true);
         QTimer::singleShot(FirstRestoreCheckMs, guarded.data(), [guarded] {
             checkRestored(guarded, RestoreChecks, FirstRestoreCheckMs * 2);
         });
