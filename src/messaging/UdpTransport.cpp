@@ -34,6 +34,9 @@ UdpTransport::UdpTransport(UdpEndpoints endpoints, QObject* parent)
       m_client(std::make_unique<QUdpSocket>())
 {
     m_client->setObjectName(nextSocketName("Client"));
+    m_gathering.setTimerType(Qt::PreciseTimer);
+    m_gathering.setInterval(StreamPace::Interval);
+    connect(&m_gathering, &QTimer::timeout, this, &UdpTransport::readGathered);
 }
 
 UdpTransport::~UdpTransport()
@@ -75,9 +78,13 @@ bool UdpTransport::startListening(QString* error)
         return false;
     }
     m_listener = listener;
+    int room = 0;
+    socklen_t roomLength = sizeof room;
+    if (::getsockopt(listener, SOL_SOCKET, SO_RCVBUF, &room, &roomLength) == 0)
+        m_room = room;
     m_readable = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
     m_readable->setObjectName(nextSocketName("server"));
-    connect(m_readable.get(), &QSocketNotifier::activated, this, &UdpTransport::deliverWaiting);
+    connect(m_readable.get(), &QSocketNotifier::activated, this, &UdpTransport::readWhenReady);
     // A handler that opens a message box waits in a nested event loop, where
     // the socket announces only what arrives from then on: the rest of the
     // batch the handler came from is handed over once that loop has nothing
@@ -119,15 +126,62 @@ bool UdpTransport::send(const QByteArray& datagram)
     return sent;
 }
 
-void UdpTransport::deliverWaiting()
+void UdpTransport::readWhenReady()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - m_lastRead;
+    const int delivered = deliverWaiting();
+    if (delivered <= 0)
+        return;
+    m_lastRead = now;
+    // Waking costs more than handing a datagram over: while they come closer
+    // together than the interval, each wake would bring one. Gathered, a read
+    // brings all that came meanwhile.
+    if (since < StreamPace::Interval && !m_gathering.isActive()) {
+        m_readable->setEnabled(false);
+        gatherNext(since);
+    }
+}
+
+void UdpTransport::readGathered()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = now - m_lastRead;
+    const int delivered = deliverWaiting();
+    if (delivered < 0)
+        return;
+    if (delivered > 0) {
+        m_lastRead = now;
+        gatherNext(since);
+        return;
+    }
+    // The stream is over: the next datagram wakes the transport at once. One
+    // that came since the read is announced by the listener straight away.
+    m_gathering.stop();
+    m_readable->setEnabled(true);
+}
+
+void UdpTransport::gatherNext(std::chrono::steady_clock::duration since)
+{
+    const std::chrono::milliseconds interval = m_pace.next(m_charged, since, m_drained, m_room);
+    if (m_gathering.intervalAsDuration() != interval)
+        m_gathering.setInterval(interval);
+    if (!m_gathering.isActive())
+        m_gathering.start();
+}
+
+int UdpTransport::deliverWaiting()
 {
     // A handler may end the program's use of the transport and delete it.
     const QPointer<UdpTransport> alive(this);
     int budget = m_maxPerTurn;
+    int delivered = 0;
     // A read that brings fewer datagrams than it asked for has emptied the
     // socket: asking again would only cost a system call. Whatever comes
-    // meanwhile wakes the notifier once more.
+    // meanwhile wakes the notifier once more, or waits for the next gathering.
     bool drained = false;
+    m_drained = false;
+    m_charged = 0;
     while (budget > 0) {
         if (m_next >= m_batch.size()) {
             if (drained)
@@ -135,22 +189,28 @@ void UdpTransport::deliverWaiting()
             m_next = 0;
             const int asked = std::min(budget, DatagramBatch::Capacity);
             const int got = m_batch.receive(m_listener, asked);
+            drained = got < asked;
             if (got == 0)
                 break;
-            drained = got < asked;
+            for (int i = 0; i < got; ++i)
+                m_charged += m_batch.datagram(i).size() + StreamPace::ChargePerDatagram;
         }
         const int index = m_next++;
         --budget;
+        ++delivered;
         // A copy of its own, so that a handler waiting in a nested event loop
         // keeps its datagram whole while the next ones are read in there.
         const QByteArray datagram = m_batch.datagram(index);
         Q_EMIT datagramReceived(datagram, m_batch.sender(index));
         if (!alive)
-            return;
+            return -1;
     }
+    m_drained = drained && m_next >= m_batch.size();
     if (m_next < m_batch.size())
         continueLater();
-    Q_EMIT batchDelivered();
+    if (delivered > 0)
+        Q_EMIT batchDelivered();
+    return delivered;
 }
 
 void UdpTransport::continueLater()

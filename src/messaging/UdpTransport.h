@@ -2,12 +2,15 @@
 #pragma once
 
 #include "DatagramBatch.h"
+#include "StreamPace.h"
 #include "WireFormat.h"
 #include "platform/DatagramTransport.h"
 
 #include <QHostAddress>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 class QSocketNotifier;
@@ -35,6 +38,17 @@ struct UdpEndpoints {
 /// in the program beyond one read of the socket: under overload, datagrams are
 /// dropped by the system's buffer, as for any program that receives UDP.
 ///
+/// While datagrams come as a stream (the next one less than
+/// StreamPace::Interval after the last), the transport stops waking for each
+/// of them: it reads what gathered once every interval, so that a stream
+/// costs one turn of the event loop per interval instead of one per datagram.
+/// The first read that finds nothing ends the stream, and the next datagram
+/// is handed over at once again: a datagram that comes alone never waits, one
+/// within a stream waits at most the interval. A stream so fast that the
+/// interval would fill much of the socket's buffer (where the system drops
+/// what does not fit) is read at every turn of the event loop instead, as a
+/// flood always was (see StreamPace).
+///
 /// A handler that waits in a nested event loop (a message box) still sees the
 /// next datagrams, in order, while it waits.
 class UdpTransport final : public DatagramTransport {
@@ -56,6 +70,9 @@ public:
     static constexpr int MaxPerTurn = 8 * DatagramBatch::Capacity;
     void setMaxPerTurn(int datagrams) { m_maxPerTurn = std::max(datagrams, 1); }
 
+    /// True while a stream lasts and the listener is read on the clock.
+    bool isGathering() const { return m_gathering.isActive(); }
+
 Q_SIGNALS:
     /// A batch of datagramReceived() is over: the loop turns before the next.
     /// Whoever gathers what the datagrams make (lines of output) passes it on
@@ -63,7 +80,18 @@ Q_SIGNALS:
     void batchDelivered();
 
 private:
-    void deliverWaiting();
+    /// The listener's readiness: whatever waits is handed over, and a stream
+    /// starts gathering.
+    void readWhenReady();
+    /// The gathering interval has passed.
+    void readGathered();
+    /// Hands over what waits, up to m_maxPerTurn datagrams. Returns how many,
+    /// or -1 when a handler deleted the transport; m_drained tells whether the
+    /// socket was found empty.
+    int deliverWaiting();
+    /// Reads again on the clock, when m_pace says, given the time `since` the
+    /// read before the last.
+    void gatherNext(std::chrono::steady_clock::duration since);
     void continueLater();
 
     UdpEndpoints m_endpoints;
@@ -77,6 +105,15 @@ private:
     int m_next = 0;
     int m_maxPerTurn = MaxPerTurn;
     bool m_continuing = false;
+    bool m_drained = false;
+    /// What the datagrams of the last deliverWaiting took of the socket's
+    /// buffer, and the buffer's size, both as the system counts them.
+    qint64 m_charged = 0;
+    qint64 m_room = 0;
+    StreamPace m_pace;
+    QTimer m_gathering;
+    /// When the listener was last read with datagrams waiting.
+    std::chrono::steady_clock::time_point m_lastRead;
 };
 
 } // namespace tolvex

@@ -9,6 +9,7 @@
 #include "common/TextCodec.h"
 #include "messaging/BaseNcq.h"
 #include "messaging/DatagramBatch.h"
+#include "messaging/StreamPace.h"
 #include "messaging/UdpTransport.h"
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
@@ -22,7 +23,13 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace tolvex;
 using namespace tolvex::test;
@@ -688,6 +695,115 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
     }
     ASSERT_TRUE(waitUntil([&] { return events.size() >= expected.size(); }));
     EXPECT_EQ(events, expected);
+}
+
+TEST(UdpTransport, GathersAStreamAndWakesAtOnceForADatagramThatComesAlone)
+{
+    // A peer sends a stream, one datagram every 100 us, from a thread of its
+    // own while the event loop runs. Woken for each, the transport would hand
+    // them over one per turn; gathered, a turn brings those of a whole
+    // interval.
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.listening);
+    QStringList seen;
+    int turns = 0;
+    bool gathered = false;
+    QObject::connect(pair.listener.get(), &DatagramTransport::datagramReceived,
+                     [&](const QByteArray& datagram) { seen << QString::fromUtf8(datagram); });
+    QObject::connect(pair.listener.get(), &UdpTransport::batchDelivered, [&] {
+        ++turns;
+        gathered = gathered || pair.listener->isGathering();
+    });
+    const QStringList sent = numbered("s", 300);
+    std::thread peer([&] {
+        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(pair.endpoints.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const QString& text : sent) {
+            const QByteArray bytes = text.toUtf8();
+            ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ::close(socket);
+    });
+    // The event loop itself, which sleeps until the listener or a timer
+    // wakes it (waitUntil would poll on a clock of its own).
+    QEventLoop loop;
+    QObject::connect(pair.listener.get(), &UdpTransport::batchDelivered, &loop, [&] {
+        if (seen.size() >= sent.size())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    peer.join();
+    ASSERT_EQ(seen.size(), sent.size());
+    EXPECT_EQ(seen, sent);
+    EXPECT_TRUE(gathered);
+    // 30 ms of stream at an interval of 1 ms: some 30 turns, and far fewer
+    // than one per datagram even on a slow clock.
+    EXPECT_LT(turns, sent.size() / 3) << turns;
+
+    // Once a read finds nothing, the stream is over and the listener wakes
+    // the transport again: a datagram that comes alone is handed over at
+    // once, and starts no gathering.
+    ASSERT_TRUE(waitUntil([&] { return !pair.listener->isGathering(); }));
+    std::this_thread::sleep_for(StreamPace::Interval * 5);
+    pair.sendAll({QStringLiteral("alone")});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == sent.size() + 1; }));
+    EXPECT_EQ(seen.last(), u"alone");
+    EXPECT_FALSE(pair.listener->isGathering());
+}
+
+TEST(StreamPace, WaitsTheIntervalUnlessTheBufferWouldFillMeanwhile)
+{
+    // Each read: what it brought as the buffer counts it, the time since the
+    // read before, whether the socket was emptied; and the wait it gives. The
+    // buffer is the default 208 KB, which holds 256 small datagrams.
+    using namespace std::chrono_literals;
+    constexpr qint64 Room = 212992;
+    constexpr qint64 Small = 50 + StreamPace::ChargePerDatagram;
+    constexpr qint64 Large = 60000 + StreamPace::ChargePerDatagram;
+    struct Read {
+        qint64 charged;
+        std::chrono::microseconds since;
+        bool drained;
+        std::chrono::milliseconds wait;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;
+    };
+    const auto interval = StreamPace::Interval;
+    const Case cases[] = {
+        {"20,000 small datagrams a second wait the interval",
+         {{20 * Small, 1000us, true, interval},
+          {20 * Small, 1000us, true, interval},
+          {21 * Small, 1050us, true, interval}}},
+        {"datagrams left waiting are read at the next turn",
+         {{32 * Small, 1000us, false, 0ms}, {2 * Small, 100us, true, interval}}},
+        {"a flood of 150,000 a second is read at every turn",
+         {{30 * Small, 200us, true, 0ms}, {45 * Small, 300us, true, 0ms}}},
+        {"a quiet moment in a flood does not make it wait; a quiet stream does",
+         {{30 * Small, 200us, true, 0ms},
+          {1 * Small, 1000us, true, 0ms},
+          {1 * Small, 1000us, true, interval}}},
+        {"a thousand large datagrams a second would fill half the buffer",
+         {{Large, 1000us, true, 0ms}}},
+        {"two hundred large ones a second wait",
+         {{Large, 5000us, true, interval}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamPace pace;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            const Read& read = c.reads[i];
+            EXPECT_EQ(pace.next(read.charged, read.since, read.drained, Room), read.wait)
+                << "read " << i;
+        }
+    }
 }
 
 TEST(SystemClock, RunsAnActionLaterFromTheEventLoopUnlessItsContextWentFirst)
