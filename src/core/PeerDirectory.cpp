@@ -186,11 +186,11 @@ PeerDirectory::Changes PeerDirectory::rename(const QString& oldNick, const QStri
         peer->key = std::move(moved.key);
         peer->asciiKey = moved.asciiKey;
         peer->addresseeKey = moved.addresseeKey;
-        if (moves) {
-            std::unique_ptr<Peer> taken = std::move(m_rows[from]);
-            m_rows.erase(m_rows.begin() + from);
-            m_rows.insert(m_rows.begin() + to, std::move(taken));
-        }
+        // Only the items between the two places shift, by one each.
+        if (to < from)
+            std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+        else if (to > from)
+            std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
         addToIndexes(peer);
         if (moves)
             endMoveRows();

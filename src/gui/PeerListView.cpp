@@ -161,9 +161,12 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
     setListStyle(true);
     connect(&peers, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { growGrid(first, last); });
+    // A change of state alone leaves the caption, and so the item's width,
+    // as it was: only a new caption is measured.
     connect(&peers, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) {
-                growGrid(first.row(), last.row());
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    growGrid(first.row(), last.row());
             });
     // An item that moves (a nickname change sorts it elsewhere) leaves every
     // place of the grid as it was; Qt lays all items out again all the same,

@@ -32,7 +32,9 @@ public:
     ~PeerListView() override;
 
     /// How an item is drawn: starting from black and the list's font, the
-    /// decider changes colour and font for the item at the row.
+    /// decider changes colour and font for the item at the row. The font may
+    /// follow the item's caption, not its state: a change of state is not
+    /// measured again.
     using ItemLook = std::function<void(int row, QColor& color, QFont& font)>;
     void setItemLook(ItemLook look);
 

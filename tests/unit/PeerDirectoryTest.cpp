@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirectoryRules, ::testing::Values(
     DirectoryCase{"the unread mark ignores A to Z case only", {"join://ann:0", "join://zoë:0", "unread://ANN", "unread://ZOË"}, {"ann=3", "zoë=1"}},
     DirectoryCase{"a rename takes exactly the old nickname", {"join://bob:0", "join://Bobby:0", "nick://Bob:eve", "nick://bob:eve"}, {"Bobby=1", "eve=1"}},
     DirectoryCase{"a rename moves the item to its place", {"join://ann:0", "join://bob:0", "join://zed:0", "nick://ann:yve"}, {"bob=1", "yve=1", "zed=1"}},
+    DirectoryCase{"a rename moves the item up past others", {"join://bob:0", "join://cid:0", "join://dan:0", "join://zed:0", "saway://zed", "nick://zed:amy", "nick://bob:don"}, {"amy=2", "cid=1", "dan=1", "don=1"}},
     DirectoryCase{"a rename onto a listed nickname makes two items", {"join://amy:0", "join://ann:0", "nick://amy:ann"}, {"ann=1", "ann=1"}},
     DirectoryCase{"a quit walks equal items and stops at an unread one", {"join://amy:0", "join://ann:0", "nick://amy:ann", "unread://ann", "join://ann:0", "quit://ann"}, {"ann=3", "ann=3"}},
     DirectoryCase{"a rename that changes only the letter case", {"join://ann:0", "nick://ann:ANN", "join://Ann:1", "quit://ANN"}, {"ANN=0"}},
