@@ -42,9 +42,21 @@ set(tolvex_xcb_plugin "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/li
 execute_process(COMMAND dpkg-query -S "${tolvex_xcb_plugin}" OUTPUT_VARIABLE tolvex_xcb_owner
                 ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE "[:,].*" "" tolvex_xcb_owner "${tolvex_xcb_owner}")
+set(tolvex_depends "")
 if(tolvex_xcb_owner AND NOT tolvex_xcb_owner STREQUAL "libqt6gui6")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tolvex_xcb_owner}")
+    list(APPEND tolvex_depends "${tolvex_xcb_owner}")
 endif()
+# Nor is libmicrohttpd, which the web server loads when it first starts: the
+# package that holds it by the name the programs load is named too.
+get_filename_component(tolvex_mhd_folder "${TOLVEX_MICROHTTPD_LIBRARY}" DIRECTORY)
+execute_process(COMMAND dpkg-query -S "${tolvex_mhd_folder}/${TOLVEX_MICROHTTPD_SONAME}"
+                OUTPUT_VARIABLE tolvex_mhd_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "[:,].*" "" tolvex_mhd_owner "${tolvex_mhd_owner}")
+if(NOT tolvex_mhd_owner)
+    message(FATAL_ERROR "No installed package holds ${TOLVEX_MICROHTTPD_SONAME}")
+endif()
+list(APPEND tolvex_depends "${tolvex_mhd_owner}")
+list(JOIN tolvex_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # doctor reads the firewall rules with nft or iptables-save when they are
 # there; in a Wayland session without XWayland the program needs Qt's Wayland
 # platform.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HttpServer.h"
 
+#include "MicroHttpd.h"
 #include "RequestHandler.h"
 #include "common/PortNumber.h"
 
@@ -8,10 +9,9 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <microhttpd.h>
-
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -24,6 +24,15 @@ namespace tolvex {
 
 namespace {
 
+/// The library's functions, once THttpServer::Start has loaded it: nothing of
+/// it is called before a server started.
+std::atomic<const web::MicroHttpd*> loadedLibrary{nullptr};
+
+const web::MicroHttpd& mhd()
+{
+    return *loadedLibrary.load(std::memory_order_acquire);
+}
+
 /// One client connection, as accepted: who it is and which folder it serves.
 struct ClientConnection {
     std::uint32_t ipv4 = 0;
@@ -35,14 +44,14 @@ struct ClientConnection {
 ClientConnection* connectionOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        mhd().get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info ? static_cast<ClientConnection*>(info->socket_context) : nullptr;
 }
 
 std::uint32_t clientAddressOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        mhd().get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET)
         return 0;
     sockaddr_in address{};
@@ -52,7 +61,7 @@ std::uint32_t clientAddressOf(MHD_Connection* connection)
 
 MHD_Response* fixedPage(const char* text)
 {
-    return MHD_create_response_from_buffer(std::strlen(text), const_cast<char*>(text),
+    return mhd().create_response_from_buffer(std::strlen(text), const_cast<char*>(text),
                                            MHD_RESPMEM_PERSISTENT);
 }
 
@@ -65,9 +74,9 @@ constexpr char NotAllowedPage[] =
 
 bool hasBody(MHD_Connection* connection)
 {
-    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+    return mhd().lookup_connection_value(connection, MHD_HEADER_KIND,
                                        MHD_HTTP_HEADER_CONTENT_LENGTH) != nullptr ||
-           MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+           mhd().lookup_connection_value(connection, MHD_HEADER_KIND,
                                        MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
 }
 
@@ -196,28 +205,28 @@ struct THttpServer::Callbacks {
         }
 
         const char* range =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
+            mhd().lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
         const char* ifRange =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_RANGE);
+            mhd().lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_RANGE);
         const web::Request request{method, client->target, range ? range : "", ifRange != nullptr};
         web::Answer answer = web::answerRequest(request, client->folder);
 
         switch (answer.kind) {
         case web::Answer::Kind::NotFound:
-            return MHD_queue_response(connection, MHD_HTTP_NOT_FOUND, server->m_notFound);
+            return mhd().queue_response(connection, MHD_HTTP_NOT_FOUND, server->m_notFound);
         case web::Answer::Kind::MethodNotAllowed:
-            return MHD_queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
+            return mhd().queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
                                       server->m_notAllowed);
         case web::Answer::Kind::RangeNotSatisfiable: {
             MHD_Response* response =
-                MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+                mhd().create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
             if (!response)
                 return MHD_NO;
             const std::string unsatisfied = "bytes */" + std::to_string(answer.range.length);
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, unsatisfied.c_str());
+            mhd().add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, unsatisfied.c_str());
             const MHD_Result queued =
-                MHD_queue_response(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE, response);
-            MHD_destroy_response(response);
+                mhd().queue_response(connection, MHD_HTTP_RANGE_NOT_SATISFIABLE, response);
+            mhd().destroy_response(response);
             return queued;
         }
         case web::Answer::Kind::File:
@@ -228,24 +237,24 @@ struct THttpServer::Callbacks {
         // (sendfile): nothing of it passes through our memory.
         const std::uint64_t size = answer.file.size();
         MHD_Response* response =
-            MHD_create_response_from_fd_at_offset64(answer.range.length, answer.file.descriptor(),
+            mhd().create_response_from_fd_at_offset64(answer.range.length, answer.file.descriptor(),
                                                     static_cast<std::int64_t>(answer.range.first));
         if (!response)
             return MHD_NO;
         answer.file.release();
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+        mhd().add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
                                 answer.contentType.constData());
-        MHD_add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+        mhd().add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
         unsigned status = MHD_HTTP_OK;
         if (answer.partial) {
             status = MHD_HTTP_PARTIAL_CONTENT;
             const std::string part = "bytes " + std::to_string(answer.range.first) + '-' +
                                      std::to_string(answer.range.first + answer.range.length - 1) +
                                      '/' + std::to_string(size);
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, part.c_str());
+            mhd().add_response_header(response, MHD_HTTP_HEADER_CONTENT_RANGE, part.c_str());
         }
-        const MHD_Result queued = MHD_queue_response(connection, status, response);
-        MHD_destroy_response(response);
+        const MHD_Result queued = mhd().queue_response(connection, status, response);
+        mhd().destroy_response(response);
         return queued;
     }
 };
@@ -293,6 +302,13 @@ void THttpServer::SetDefaultDoc(const QString& name)
 void THttpServer::Start()
 {
     Stop();
+    if (!loadedLibrary.load(std::memory_order_acquire)) {
+        QString why;
+        const web::MicroHttpd* library = web::loadMicroHttpd(&why);
+        if (!library)
+            throw HttpServerError(QStringLiteral("The web server cannot start: %1.").arg(why));
+        loadedLibrary.store(library, std::memory_order_release);
+    }
     const int listener = openListener(m_addr, m_port);
     sockaddr_in bound{};
     socklen_t boundSize = sizeof bound;
@@ -302,10 +318,10 @@ void THttpServer::Start()
     m_notFound = fixedPage(NotFoundPage);
     m_notAllowed = fixedPage(NotAllowedPage);
     if (m_notFound)
-        MHD_add_response_header(m_notFound, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
+        mhd().add_response_header(m_notFound, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
     if (m_notAllowed) {
-        MHD_add_response_header(m_notAllowed, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
-        MHD_add_response_header(m_notAllowed, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+        mhd().add_response_header(m_notAllowed, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
+        mhd().add_response_header(m_notAllowed, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
     }
 
     // The started event goes first into the list, before any connection can
@@ -330,7 +346,7 @@ void THttpServer::Start()
         {threads > 1 ? MHD_OPTION_THREAD_POOL_SIZE : MHD_OPTION_END, threads, nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
-    m_daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ITC, 0,
+    m_daemon = mhd().start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ITC, 0,
                                 nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_ARRAY,
                                 options, MHD_OPTION_END);
     if (!m_daemon) {
@@ -358,13 +374,13 @@ void THttpServer::stopDaemon()
     // Closes the listening socket and every client connection, each of them
     // reported closed, and waits for the serving threads to end.
     if (m_daemon)
-        MHD_stop_daemon(m_daemon);
+        mhd().stop_daemon(m_daemon);
     m_daemon = nullptr;
     m_listeningPort = 0;
     if (m_notFound)
-        MHD_destroy_response(m_notFound);
+        mhd().destroy_response(m_notFound);
     if (m_notAllowed)
-        MHD_destroy_response(m_notAllowed);
+        mhd().destroy_response(m_notAllowed);
     m_notFound = nullptr;
     m_notAllowed = nullptr;
 }

@@ -60,6 +60,13 @@ xcb_plugin=$(dpkg-query -S '*/qt6/plugins/platforms/libqxcb.so' 2>/dev/null | he
 xcb_owner=${xcb_plugin%%:*}
 [[ ", $depends" == *", $xcb_owner"[\ ,]* || ", $depends," == *", $xcb_owner,"* ]] ||
     fail "Depends lacks $xcb_owner, which holds Qt's X11 platform plugin: $depends"
+# The web server loads libmicrohttpd when it starts rather than linking it:
+# the package that holds the library it loads is a dependency all the same.
+mhd_library=$(dpkg-query -S '*/libmicrohttpd.so.[0-9]*' 2>/dev/null | grep -v -- '-dev' | head -n1)
+[ -n "$mhd_library" ] || fail "no installed package holds libmicrohttpd"
+mhd_owner=${mhd_library%%:*}
+[[ ", $depends" == *", $mhd_owner"[\ ,]* || ", $depends," == *", $mhd_owner,"* ]] ||
+    fail "Depends lacks $mhd_owner, which holds the web server's libmicrohttpd: $depends"
 # The changelog's newest entry is this version.
 dpkg-deb -x "$deb" "$work/root"
 zcat "$work/root/usr/share/doc/tolvex/changelog.gz" >"$work/changelog"
