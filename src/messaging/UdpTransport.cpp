@@ -2,6 +2,7 @@
 #include "UdpTransport.h"
 
 #include <QAbstractEventDispatcher>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QUdpSocket>
@@ -50,6 +51,10 @@ UdpTransport::~UdpTransport()
 
 void UdpTransport::openSender()
 {
+    // Broadcasts reach the subnet directly or not at all: no proxy carries
+    // them, and asking the system for one would start its proxy resolver
+    // (a thread and libraries of its own) in every copy.
+    m_client->setProxy(QNetworkProxy::NoProxy);
     if (!m_client->bind(QHostAddress::AnyIPv4, 0)) {
         throw TransportError("cannot open the sending socket: " +
                              m_client->errorString().toStdString());
