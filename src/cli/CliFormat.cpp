@@ -5,8 +5,7 @@
 #include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
 
 namespace tolvex::cli {
 
@@ -98,24 +97,112 @@ QByteArray formatLine(const QByteArray& datagram)
     return line.toUtf8();
 }
 
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    constexpr char Hex[] = "0123456789abcdef";
+    const auto escapeUnit = [&](char16_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += Hex[(unit >> shift) & 0xf];
+    };
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            switch (unit) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\b':
+                out += "\\b";
+                break;
+            case u'\f':
+                out += "\\f";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default:
+                if (unit < 0x20)
+                    escapeUnit(unit);
+                else
+                    out += char(unit);
+            }
+        } else if (unit < 0x800) {
+            out += char(0xc0 | (unit >> 6));
+            out += char(0x80 | (unit & 0x3f));
+        } else if (!QChar::isSurrogate(unit)) {
+            out += char(0xe0 | (unit >> 12));
+            out += char(0x80 | ((unit >> 6) & 0x3f));
+            out += char(0x80 | (unit & 0x3f));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                   text[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(unit, text[++i].unicode());
+            out += char(0xf0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3f));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8: its number stands for it.
+            escapeUnit(unit);
+        }
+    }
+    out += '"';
+}
+
 QByteArray formatJsonLine(const QByteArray& datagram)
 {
+    // Written directly, byte for byte as Qt's JSON writer (compact) writes
+    // the same object: keys in order, strings in UTF-8 with what JSON must
+    // escape escaped. Building a QJsonObject for every datagram cost more
+    // than everything else a line takes, at the rate a flood brings them.
     const QByteArray clearBytes = Scramble(datagram);
     const QString clearText = decodeText(clearBytes);
     const auto message = wire::parse(clearText);
-    QJsonObject fields;
+    QByteArray line;
+    line.reserve(2 * clearBytes.size() + clearText.size() * 2 + 64);
+    line += "{\"fields\":{";
     if (message) {
         const QStringList names = wire::argumentNames(message->kind);
-        for (qsizetype i = 0; i < names.size(); ++i)
-            fields.insert(names[i], message->arguments.value(i));
+        // In the order of their names, each name once (its last value, as
+        // an object keeps it).
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const auto same = std::find_if(order.begin(), order.end(),
+                                           [&](qsizetype j) { return names[j] == names[i]; });
+            if (same != order.end())
+                *same = i;
+            else
+                order << i;
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](qsizetype a, qsizetype b) { return names[a] < names[b]; });
+        for (qsizetype n = 0; n < order.size(); ++n) {
+            if (n > 0)
+                line += ',';
+            appendJsonString(line, names[order[n]]);
+            line += ':';
+            appendJsonString(line, message->arguments.value(order[n]));
+        }
     }
-    const QJsonObject line{
-        {QStringLiteral("kind"), message ? wire::name(message->kind) : UnknownKind},
-        {QStringLiteral("fields"), fields},
-        {QStringLiteral("text"), clearText},
-        {QStringLiteral("hex"), QString::fromLatin1(clearBytes.toHex())},
-    };
-    return QJsonDocument(line).toJson(QJsonDocument::Compact);
+    line += "},\"hex\":\"";
+    line += clearBytes.toHex();
+    line += "\",\"kind\":";
+    appendJsonString(line, message ? wire::name(message->kind) : UnknownKind);
+    line += ",\"text\":";
+    appendJsonString(line, clearText);
+    line += '}';
+    return line;
 }
 
 QByteArray formatWho(const QList<WhoEntry>& peers)

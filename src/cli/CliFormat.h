@@ -36,6 +36,11 @@ QByteArray formatLine(const QByteArray& datagram);
 /// exactly as they travelled (before decoding).
 QByteArray formatJsonLine(const QByteArray& datagram);
 
+/// Appends the text as a JSON string, as Qt's JSON writer writes it: UTF-8
+/// between double quotes; a double quote, a backslash and the controls
+/// escaped (\b, \f, \n, \r, \t, else \u00xx); a lone surrogate as \udxxx.
+void appendJsonString(QByteArray& out, QStringView text);
+
 /// A nickname and how it answered a probe, as `who` lists it.
 struct WhoEntry {
     QString nick;

@@ -29,9 +29,14 @@ public:
     std::chrono::milliseconds next(qint64 charged, std::chrono::nanoseconds since, bool drained,
                                    qint64 room);
 
+    /// How long the pace of a read is remembered: it counts half after this
+    /// long, a quarter after twice as long.
+    static constexpr std::chrono::milliseconds HalfLife{10};
+
     /// How fast the buffer filled of late, in bytes a second: the last
-    /// read's pace, or half the pace before it when that was faster, so that
-    /// one quiet moment in a flood does not make the reader wait.
+    /// read's pace, or the paces before it as remembered when one of them
+    /// was faster, so that a read soon after the last, which brings little,
+    /// does not make a flood look slow.
     qint64 bytesPerSecond() const { return m_bytesPerSecond; }
 
 private:

@@ -83,6 +83,13 @@ bool UdpTransport::startListening(QString* error)
         return false;
     }
     m_listener = listener;
+    // Room for bursts while the program is busy elsewhere (a repaint, a box,
+    // a batch of lines): the system keeps what waits here and drops what
+    // does not fit. It grants at most its own limit (net.core.rmem_max,
+    // 208 KB unless the administrator raised it) and counts double what it
+    // grants.
+    const int wanted = ReceiveBufferBytes;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
     int room = 0;
     socklen_t roomLength = sizeof room;
     if (::getsockopt(listener, SOL_SOCKET, SO_RCVBUF, &room, &roomLength) == 0)

@@ -70,6 +70,10 @@ public:
     static constexpr int MaxPerTurn = 8 * DatagramBatch::Capacity;
     void setMaxPerTurn(int datagrams) { m_maxPerTurn = std::max(datagrams, 1); }
 
+    /// The receive buffer the listener asks the system for: datagrams that
+    /// come while the program is busy wait there, up to what it holds.
+    static constexpr int ReceiveBufferBytes = 1024 * 1024;
+
     /// True while a stream lasts and the listener is read on the clock.
     bool isGathering() const { return m_gathering.isActive(); }
 

@@ -15,10 +15,12 @@
 //   written anew from it is read back as the same;
 // - every printed line is UTF-8 and one visible line, and reading it back
 //   (unescaping every field, parsing the JSON) gives exactly what the datagram
-//   carried: its kind, its arguments, its clear text and bytes;
+//   carried: its kind, its arguments, its clear text and bytes; the JSON line
+//   is byte for byte what Qt's own JSON writer makes of the same object;
 // - `who` prints one line per peer, from which nickname and state read back.
 
 #include "FuzzCheck.h"
+#include "QtJsonLine.h"
 
 #include "CliArguments.h"
 #include "CliFormat.h"
@@ -315,6 +317,7 @@ void checkFormatting(const QByteArray& datagram)
     }
 
     const QByteArray json = formatJsonLine(datagram);
+    FUZZ_CHECK_SAYING(json == test::jsonLineByQt(datagram), shown(json));
     FUZZ_CHECK_SAYING(!json.contains('\n') && !json.contains('\r'), shown(json));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliFormat.h"
 #include "cli/ConsoleDialogs.h"
+#include "common/TextCodec.h"
+#include "messaging/WireFormat.h"
 #include "messaging/dunmarl.h"
 
+#include "QtJsonLine.h"
 #include "TestNames.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainLine, ::testing::Values(
     LineCase{"chat://\xff\x01", R"(unknown text="chat://ÿ\u{1}")"}
 ), tolvex::test::NamedBy<&LineCase::clearBytes>());
 // clang-format on
+
+TEST(JsonLine, IsByteForByteWhatQtsJsonWriterMakesOfIt)
+{
+    // Every kind with fields of every sort, every UTF-16 code unit in a text
+    // (lone surrogates included), pairs in both orders, bytes that are no
+    // UTF-8.
+    QList<QByteArray> clearTexts{"", "probe://", "hello", "chat://\xff\x01\x7f",
+                                 "public://ann:caf\xe9 \x80\x9f\xa0"};
+    for (const wire::Kind kind : wire::allKinds()) {
+        const QString body = QStringLiteral("a\"b:c+d\\e:f+g:h+i:j+k");
+        clearTexts << (wire::prefix(kind) + body).toUtf8();
+        clearTexts << (wire::prefix(kind) + QStringLiteral("\u00e9\t:\n+\u2028")).toUtf8();
+    }
+    QList<QString> texts;
+    for (int first = 0; first < 0x10000; first += 256) {
+        QString text = QStringLiteral("public://ann:");
+        for (int unit = first; unit < first + 256; ++unit)
+            text += QChar(char16_t(unit));
+        texts << text;
+    }
+    texts << QStringLiteral("public://ann:") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDE00) +
+                 QChar(0xD83D) + QChar(0xD83D);
+    for (const QString& text : texts) {
+        // Through the wire's own encoding: lone surrogates become what
+        // UTF-8 can carry of them, as for any peer that sends them.
+        clearTexts << encodeText(text);
+        // And straight as UTF-16 code units read back one byte each.
+        QByteArray bytes;
+        for (QChar c : text)
+            bytes += char(c.unicode() & 0xff);
+        clearTexts << bytes;
+    }
+    for (const QByteArray& clear : clearTexts) {
+        const QByteArray datagram = Scramble(clear);
+        ASSERT_EQ(formatJsonLine(datagram), test::jsonLineByQt(datagram)) << clear.toHex().toStdString();
+    }
+    // Lone surrogates reach the writer only through texts that hold them.
+    for (const QString text : {QString(QChar(0xD800)), QString(QChar(0xDFFF)) + u'x',
+                               QString(QChar(0xDBFF)), QStringLiteral("a") + QChar(0xDC00)}) {
+        QByteArray mine;
+        appendJsonString(mine, text);
+        const QByteArray qt = QJsonDocument(QJsonObject{{QStringLiteral("t"), text}})
+                                  .toJson(QJsonDocument::Compact)
+                                  .sliced(5)
+                                  .chopped(1);
+        EXPECT_EQ(mine, qt) << text.toStdU16String().size();
+    }
+}
 
 TEST(JsonLine, CarriesKindFieldsTextAndTheClearBytes)
 {
