@@ -47,15 +47,29 @@ if(tolvex_xcb_owner AND NOT tolvex_xcb_owner STREQUAL "libqt6gui6")
     list(APPEND tolvex_depends "${tolvex_xcb_owner}")
 endif()
 # Nor is libmicrohttpd, which the web server loads when it first starts: the
-# package that holds it by the name the programs load is named too.
-get_filename_component(tolvex_mhd_folder "${TOLVEX_MICROHTTPD_LIBRARY}" DIRECTORY)
-execute_process(COMMAND dpkg-query -S "${tolvex_mhd_folder}/${TOLVEX_MICROHTTPD_SONAME}"
+# package that holds it by the name the programs load is named, as its own
+# shlibs file words the dependency (what dpkg-shlibdeps would have written).
+execute_process(COMMAND dpkg-query -S "*/${TOLVEX_MICROHTTPD_SONAME}"
                 OUTPUT_VARIABLE tolvex_mhd_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE "[:,].*" "" tolvex_mhd_owner "${tolvex_mhd_owner}")
-if(NOT tolvex_mhd_owner)
-    message(FATAL_ERROR "No installed package holds ${TOLVEX_MICROHTTPD_SONAME}")
+if(tolvex_mhd_owner)
+    file(GLOB tolvex_mhd_shlibs "/var/lib/dpkg/info/${tolvex_mhd_owner}.shlibs"
+                                "/var/lib/dpkg/info/${tolvex_mhd_owner}:*.shlibs")
+    set(tolvex_mhd_depends "${tolvex_mhd_owner}")
+    if(tolvex_mhd_shlibs)
+        list(GET tolvex_mhd_shlibs 0 tolvex_mhd_shlibs)
+        file(STRINGS "${tolvex_mhd_shlibs}" tolvex_mhd_line REGEX "^libmicrohttpd ")
+        # "libmicrohttpd 12 libmicrohttpd12 (>= 0.9.75)": what follows the
+        # library's name and version.
+        if(tolvex_mhd_line MATCHES "^[^ ]+ [^ ]+ (.+)$")
+            set(tolvex_mhd_depends "${CMAKE_MATCH_1}")
+        endif()
+    endif()
+    list(APPEND tolvex_depends "${tolvex_mhd_depends}")
+else()
+    message(WARNING "No installed package holds ${TOLVEX_MICROHTTPD_SONAME}: a Debian package "
+                    "made here would not name it as a dependency")
 endif()
-list(APPEND tolvex_depends "${tolvex_mhd_owner}")
 list(JOIN tolvex_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # doctor reads the firewall rules with nft or iptables-save when they are
 # there; in a Wayland session without XWayland the program needs Qt's Wayland

@@ -17,8 +17,8 @@ std::chrono::milliseconds StreamPace::next(qint64 charged, std::chrono::nanoseco
     const double remembered = static_cast<double>(m_bytesPerSecond) * std::exp2(-halfLives);
     m_bytesPerSecond = static_cast<qint64>(std::max(pace, remembered));
     const double intervalSeconds = std::chrono::duration<double>(Interval).count();
-    const bool fillsBuffer = static_cast<double>(m_bytesPerSecond) * 2 * intervalSeconds >
-                             static_cast<double>(room) / 2;
+    const bool fillsBuffer =
+        static_cast<double>(m_bytesPerSecond) * 2 * intervalSeconds > static_cast<double>(room) / 2;
     return drained && !fillsBuffer ? Interval : std::chrono::milliseconds(0);
 }
 

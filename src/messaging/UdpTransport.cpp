@@ -145,14 +145,13 @@ void UdpTransport::readWhenReady()
     const int delivered = deliverWaiting();
     if (delivered <= 0)
         return;
-    m_lastRead = now;
+    // A handler's nested event loop may have read later meanwhile.
+    m_lastRead = std::max(m_lastRead, now);
     // Waking costs more than handing a datagram over: while they come closer
     // together than the interval, each wake would bring one. Gathered, a read
     // brings all that came meanwhile.
-    if (since < StreamPace::Interval && !m_gathering.isActive()) {
-        m_readable->setEnabled(false);
+    if (since < StreamPace::Interval && !m_gathering.isActive())
         gatherNext(since);
-    }
 }
 
 void UdpTransport::readGathered()
@@ -163,7 +162,7 @@ void UdpTransport::readGathered()
     if (delivered < 0)
         return;
     if (delivered > 0) {
-        m_lastRead = now;
+        m_lastRead = std::max(m_lastRead, now);
         gatherNext(since);
         return;
     }
@@ -175,6 +174,9 @@ void UdpTransport::readGathered()
 
 void UdpTransport::gatherNext(std::chrono::steady_clock::duration since)
 {
+    // While gathering, the clock reads, not the listener (which a nested
+    // event loop may have woken again meanwhile).
+    m_readable->setEnabled(false);
     const std::chrono::milliseconds interval = m_pace.next(m_charged, since, m_drained, m_room);
     if (m_gathering.intervalAsDuration() != interval)
         m_gathering.setInterval(interval);
@@ -188,24 +190,26 @@ int UdpTransport::deliverWaiting()
     const QPointer<UdpTransport> alive(this);
     int budget = m_maxPerTurn;
     int delivered = 0;
+    qint64 charged = 0;
     // A read that brings fewer datagrams than it asked for has emptied the
     // socket: asking again would only cost a system call. Whatever comes
     // meanwhile wakes the notifier once more, or waits for the next gathering.
-    bool drained = false;
-    m_drained = false;
-    m_charged = 0;
+    // A handler's nested event loop may read in between: the last read,
+    // whoever made it, tells.
+    bool read = false;
     while (budget > 0) {
         if (m_next >= m_batch.size()) {
-            if (drained)
+            if (read && m_lastReadShort)
                 break;
             m_next = 0;
             const int asked = std::min(budget, DatagramBatch::Capacity);
             const int got = m_batch.receive(m_listener, asked);
-            drained = got < asked;
+            read = true;
+            m_lastReadShort = got < asked;
             if (got == 0)
                 break;
             for (int i = 0; i < got; ++i)
-                m_charged += m_batch.datagram(i).size() + StreamPace::ChargePerDatagram;
+                charged += m_batch.datagram(i).size() + StreamPace::ChargePerDatagram;
         }
         const int index = m_next++;
         --budget;
@@ -217,7 +221,8 @@ int UdpTransport::deliverWaiting()
         if (!alive)
             return -1;
     }
-    m_drained = drained && m_next >= m_batch.size();
+    m_charged = charged;
+    m_drained = m_lastReadShort && m_next >= m_batch.size();
     if (m_next < m_batch.size())
         continueLater();
     if (delivered > 0)

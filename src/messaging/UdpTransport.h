@@ -109,6 +109,10 @@ private:
     int m_next = 0;
     int m_maxPerTurn = MaxPerTurn;
     bool m_continuing = false;
+    /// The last read of the listener brought fewer datagrams than it asked
+    /// for: it emptied the socket.
+    bool m_lastReadShort = false;
+    /// The last deliverWaiting left nothing waiting that it knew of.
     bool m_drained = false;
     /// What the datagrams of the last deliverWaiting took of the socket's
     /// buffer, and the buffer's size, both as the system counts them.

@@ -62,7 +62,7 @@ std::uint32_t clientAddressOf(MHD_Connection* connection)
 MHD_Response* fixedPage(const char* text)
 {
     return mhd().create_response_from_buffer(std::strlen(text), const_cast<char*>(text),
-                                           MHD_RESPMEM_PERSISTENT);
+                                             MHD_RESPMEM_PERSISTENT);
 }
 
 constexpr char NotFoundPage[] =
@@ -75,9 +75,9 @@ constexpr char NotAllowedPage[] =
 bool hasBody(MHD_Connection* connection)
 {
     return mhd().lookup_connection_value(connection, MHD_HEADER_KIND,
-                                       MHD_HTTP_HEADER_CONTENT_LENGTH) != nullptr ||
+                                         MHD_HTTP_HEADER_CONTENT_LENGTH) != nullptr ||
            mhd().lookup_connection_value(connection, MHD_HEADER_KIND,
-                                       MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+                                         MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
 }
 
 /// A listening TCP socket on an IPv4 address and port; throws with the reason
@@ -216,7 +216,7 @@ struct THttpServer::Callbacks {
             return mhd().queue_response(connection, MHD_HTTP_NOT_FOUND, server->m_notFound);
         case web::Answer::Kind::MethodNotAllowed:
             return mhd().queue_response(connection, MHD_HTTP_METHOD_NOT_ALLOWED,
-                                      server->m_notAllowed);
+                                        server->m_notAllowed);
         case web::Answer::Kind::RangeNotSatisfiable: {
             MHD_Response* response =
                 mhd().create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
@@ -236,14 +236,14 @@ struct THttpServer::Callbacks {
         // The response takes the descriptor and sends straight from the file
         // (sendfile): nothing of it passes through our memory.
         const std::uint64_t size = answer.file.size();
-        MHD_Response* response =
-            mhd().create_response_from_fd_at_offset64(answer.range.length, answer.file.descriptor(),
-                                                    static_cast<std::int64_t>(answer.range.first));
+        MHD_Response* response = mhd().create_response_from_fd_at_offset64(
+            answer.range.length, answer.file.descriptor(),
+            static_cast<std::int64_t>(answer.range.first));
         if (!response)
             return MHD_NO;
         answer.file.release();
         mhd().add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
-                                answer.contentType.constData());
+                                  answer.contentType.constData());
         mhd().add_response_header(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
         unsigned status = MHD_HTTP_OK;
         if (answer.partial) {
@@ -347,8 +347,8 @@ void THttpServer::Start()
         {MHD_OPTION_END, 0, nullptr},
     };
     m_daemon = mhd().start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ITC, 0,
-                                nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_ARRAY,
-                                options, MHD_OPTION_END);
+                                  nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_ARRAY,
+                                  options, MHD_OPTION_END);
     if (!m_daemon) {
         ::close(listener);
         {

@@ -120,7 +120,8 @@ TEST(JsonLine, IsByteForByteWhatQtsJsonWriterMakesOfIt)
     }
     for (const QByteArray& clear : clearTexts) {
         const QByteArray datagram = Scramble(clear);
-        ASSERT_EQ(formatJsonLine(datagram), test::jsonLineByQt(datagram)) << clear.toHex().toStdString();
+        ASSERT_EQ(formatJsonLine(datagram), test::jsonLineByQt(datagram))
+            << clear.toHex().toStdString();
     }
     // Lone surrogates reach the writer only through texts that hold them.
     for (const QString text : {QString(QChar(0xD800)), QString(QChar(0xDFFF)) + u'x',

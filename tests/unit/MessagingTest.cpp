@@ -111,8 +111,8 @@ TEST(Tncq, OpensTheSenderThenPausesListensAndTakesTheComputerNameWhenLoaded)
         const char* what;
         bool loadedFirst;
     };
-    for (const Order order : {Order{"loaded, then listening", true},
-                              Order{"listening, then loaded", false}}) {
+    for (const Order order :
+         {Order{"loaded, then listening", true}, Order{"listening, then loaded", false}}) {
         SCOPED_TRACE(order.what);
         LoopbackHub hub;
         ScriptedDialogs dialogs;
@@ -699,10 +699,12 @@ TEST(UdpTransport, KeepsTheOrderOfEventsThroughTheMessagingComponent)
 
 TEST(UdpTransport, GathersAStreamAndWakesAtOnceForADatagramThatComesAlone)
 {
-    // A peer sends a stream, one datagram every 100 us, from a thread of its
-    // own while the event loop runs. Woken for each, the transport would hand
-    // them over one per turn; gathered, a turn brings those of a whole
-    // interval.
+    // A peer sends a stream from a thread of its own while the event loop
+    // runs: bursts of ten datagrams 300 us apart. Woken for each, the
+    // transport would hand them over one or a few per turn; gathered, a turn
+    // brings those of a whole interval. A machine too busy to run the loop
+    // while the stream lasts reads it all at once, with nothing to gather:
+    // the stream is sent again, up to three times.
     LoopbackPair pair;
     ASSERT_TRUE(pair.listening);
     QStringList seen;
@@ -714,42 +716,48 @@ TEST(UdpTransport, GathersAStreamAndWakesAtOnceForADatagramThatComesAlone)
         ++turns;
         gathered = gathered || pair.listener->isGathering();
     });
-    const QStringList sent = numbered("s", 300);
-    std::thread peer([&] {
-        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(pair.endpoints.port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        for (const QString& text : sent) {
-            const QByteArray bytes = text.toUtf8();
-            ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        ::close(socket);
-    });
-    // The event loop itself, which sleeps until the listener or a timer
-    // wakes it (waitUntil would poll on a clock of its own).
-    QEventLoop loop;
-    QObject::connect(pair.listener.get(), &UdpTransport::batchDelivered, &loop, [&] {
-        if (seen.size() >= sent.size())
-            loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    peer.join();
-    ASSERT_EQ(seen.size(), sent.size());
-    EXPECT_EQ(seen, sent);
+    const QStringList sent = numbered("s", 200);
+    for (int attempt = 0; attempt < 3 && !gathered; ++attempt) {
+        seen.clear();
+        turns = 0;
+        std::thread peer([&] {
+            const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(pair.endpoints.port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (qsizetype i = 0; i < sent.size(); ++i) {
+                const QByteArray bytes = sent[i].toUtf8();
+                ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                if (i % 10 == 9)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            ::close(socket);
+        });
+        // The event loop itself, which sleeps until the listener or a timer
+        // wakes it (waitUntil would poll on a clock of its own).
+        QEventLoop loop;
+        const QMetaObject::Connection quitting =
+            QObject::connect(pair.listener.get(), &UdpTransport::batchDelivered, &loop, [&] {
+                if (seen.size() >= sent.size())
+                    loop.quit();
+            });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(quitting);
+        peer.join();
+        ASSERT_EQ(seen, sent);
+        ASSERT_TRUE(waitUntil([&] { return !pair.listener->isGathering(); }));
+    }
     EXPECT_TRUE(gathered);
-    // 30 ms of stream at an interval of 1 ms: some 30 turns, and far fewer
-    // than one per datagram even on a slow clock.
-    EXPECT_LT(turns, sent.size() / 3) << turns;
+    // Some 10 ms of stream at an interval of 1 ms: some ten turns, far fewer
+    // than one per burst.
+    EXPECT_LT(turns, sent.size() / 10) << turns;
 
     // Once a read finds nothing, the stream is over and the listener wakes
     // the transport again: a datagram that comes alone is handed over at
     // once, and starts no gathering.
-    ASSERT_TRUE(waitUntil([&] { return !pair.listener->isGathering(); }));
     std::this_thread::sleep_for(StreamPace::Interval * 5);
     pair.sendAll({QStringLiteral("alone")});
     ASSERT_TRUE(waitUntil([&] { return seen.size() == sent.size() + 1; }));
@@ -794,8 +802,7 @@ TEST(StreamPace, WaitsTheIntervalUnlessTheBufferWouldFillMeanwhile)
           {20 * Small, 20000us, true, interval}}},
         {"a thousand large datagrams a second would fill half the buffer",
          {{Large, 1000us, true, 0ms}}},
-        {"two hundred large ones a second wait",
-         {{Large, 5000us, true, interval}}},
+        {"two hundred large ones a second wait", {{Large, 5000us, true, interval}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
