@@ -73,11 +73,11 @@ inline constexpr qsizetype PeerItemPictureBytes = 4 * 1024 * 1024;
 /// The characters of one line that the history keeps; a longer line is kept
 /// cut, with a note of how much went (see cutText). A datagram carries less.
 inline constexpr qsizetype HistoryLineLength = 64 * 1024;
-/// Lines handed to the history that wait for its thread to write them, in
-/// count and in bytes; past either, new lines are not kept, and one notice
-/// says how many once the history has caught up.
+/// Lines handed to the history that wait for its thread to write them (or
+/// are being written), in count and in bytes; past either, new lines are not
+/// kept, and one notice says how many once the history has caught up.
 inline constexpr int HistoryLinesWaiting = 50000;
-inline constexpr qint64 HistoryBytesWaiting = 32 * 1024 * 1024;
+inline constexpr qint64 HistoryBytesWaiting = 16 * 1024 * 1024;
 
 // --- tolvex-cli ------------------------------------------------------------
 

@@ -40,9 +40,12 @@ constexpr qint64 MillisecondsPerHour = 3600LL * 1000;
 constexpr qint64 MillisecondsPerDay = 24 * MillisecondsPerHour;
 // A full queue this large wakes the writer before the interval is over.
 constexpr std::size_t EarlyBatch = 2048;
-// Lines written per transaction: what one transaction adds to the file stays
-// small beside the size limit, and a flood is trimmed as it comes.
+// Lines written per transaction, and their text at most (two bytes per code
+// unit): what one transaction adds to the file stays small beside the size
+// limit, a flood is trimmed as it comes, and a flood of long lines does not
+// make a transaction of many megabytes.
 constexpr std::size_t LinesPerTransaction = 1000;
+constexpr qint64 TextBytesPerTransaction = 4 * 1024 * 1024;
 // Lines removed per transaction when the oldest go: small enough that new
 // lines never wait long behind it.
 constexpr int TrimChunk = 2000;
@@ -173,8 +176,10 @@ public:
                 QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
         const qint64 bytes = queuedBytes(line);
         std::unique_lock lock(m_mutex);
-        if (m_queue.size() >= std::size_t(m_bounds.lines) ||
-            m_queueBytes + bytes > m_bounds.bytes) {
+        // The lines being written count until they are: what the store holds
+        // stays within the bounds.
+        if (m_queue.size() + m_writingLines >= std::size_t(m_bounds.lines) ||
+            m_queueBytes + m_writingBytes + bytes > m_bounds.bytes) {
             ++m_droppedUnreported;
             return;
         }
@@ -260,6 +265,8 @@ private:
                      Clock::now() - m_oldestSince >= std::chrono::milliseconds(CommitIntervalMs));
                 if (due || clear) {
                     batch.swap(m_queue);
+                    m_writingLines = batch.size();
+                    m_writingBytes = m_queueBytes;
                     m_queueBytes = 0;
                     oldest = m_oldestSince;
                     m_flushRequested = false;
@@ -280,6 +287,8 @@ private:
             batch.clear();
             {
                 std::lock_guard lock(m_mutex);
+                m_writingLines = 0;
+                m_writingBytes = 0;
                 if (state() == State::Off) {
                     m_queue.clear();
                     m_queueBytes = 0;
@@ -413,8 +422,12 @@ private:
         // nothing committed, a power cut at most the last transactions.
         if (!db.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
             !db.exec(QStringLiteral("PRAGMA journal_size_limit = 8388608")) ||
-            !db.exec(QStringLiteral("PRAGMA cache_size = -16384")) ||
-            !db.exec(QStringLiteral("PRAGMA temp_store = MEMORY")))
+            // What SQLite holds for the writer stays within a few megabytes
+            // however long the lines of a flood: 4 MB of pages, and the
+            // scratch tables that cut each transaction's words in a file
+            // of their own (kept in memory they grew to some 20 MB).
+            !db.exec(QStringLiteral("PRAGMA cache_size = -4096")) ||
+            !db.exec(QStringLiteral("PRAGMA temp_store = FILE")))
             return faultFrom(db);
         // Taking the write lock proves that the file can be written before a
         // line is accepted, and makes or updates the schema.
@@ -573,9 +586,13 @@ private:
 
     void commit(const std::vector<HistoryLine>& batch, Clock::time_point oldest)
     {
-        for (std::size_t first = 0; first < batch.size() && state() == State::On;
-             first += LinesPerTransaction) {
-            const std::size_t end = std::min(batch.size(), first + LinesPerTransaction);
+        for (std::size_t first = 0, end = 0; first < batch.size() && state() == State::On;
+             first = end) {
+            qint64 text = 0;
+            for (end = first; end < batch.size() && end - first < LinesPerTransaction &&
+                              (end == first || text < TextBytesPerTransaction);
+                 ++end)
+                text += 2 * qint64(batch[end].text.size());
             // The oldest lines make room before the new ones come in, so that
             // the file does not outgrow its limit; a merge of the index under
             // way goes a step further with every transaction.
@@ -883,6 +900,9 @@ private:
     std::vector<HistoryLine> m_queue;
     /// The bytes of the lines in m_queue (see queuedBytes).
     qint64 m_queueBytes = 0;
+    /// The lines taken from the queue and being written, and their bytes.
+    std::size_t m_writingLines = 0;
+    qint64 m_writingBytes = 0;
     Clock::time_point m_oldestSince;
     quint64 m_startedPasses = 0;
     quint64 m_finishedPasses = 0;

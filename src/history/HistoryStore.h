@@ -16,10 +16,10 @@
 
 namespace tolvex::history {
 
-/// What may wait for the store's thread: whichever bound a new line would
-/// cross first drops it (see HistoryStore::linesDropped). Bytes count text as
-/// it is held, two per UTF-16 code unit, the own nickname and the partner's
-/// included.
+/// What may wait for the store's thread, the lines it is writing included:
+/// whichever bound a new line would cross first drops it (see
+/// HistoryStore::linesDropped). Bytes count text as it is held, two per
+/// UTF-16 code unit, the own nickname and the partner's included.
 struct HistoryQueueBounds {
     int lines = 50000;
     qint64 bytes = 64LL * 1024 * 1024;

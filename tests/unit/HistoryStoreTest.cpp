@@ -218,8 +218,8 @@ TEST_F(StoreWriter, DropsAFloodBeyondItsQueueWithOneNotice)
             RawDatabase other(path);
             ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE"))) << qPrintable(other.error());
             for (int n = 0; n < c.flood; ++n)
-                store.append(makeLine(Conversation::board(),
-                                      QStringLiteral("flood %1 ").arg(n) + padding));
+                store.append(
+                    makeLine(Conversation::board(), QStringLiteral("flood %1 ").arg(n) + padding));
             other.exec(QStringLiteral("ROLLBACK"));
         }
         ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
@@ -251,6 +251,39 @@ TEST_F(StoreWriter, DropsAFloodBeyondItsQueueWithOneNotice)
         ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
         EXPECT_EQ(reader.search(HistoryQuery{QStringLiteral("after"), {}, {}, {}, 5}).size(), 1);
     }
+}
+
+TEST_F(StoreWriter, CountsTheLinesItIsWritingAgainstItsBounds)
+{
+    // 2 MB of room holds some fifty lines of 40 KB. The writer takes the
+    // first forty and is held up writing them (another program's lock); the
+    // next forty find room for the rest of the fifty only: what the store
+    // holds stays within its bounds, not twice them.
+    const QString path = folder() + QStringLiteral("/writing.sqlite");
+    const qint64 room = 2 * 1024 * 1024;
+    HistoryStore store(path, Retention{}, {HistoryStore::QueueCapacity, room});
+    ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+    const QString padding(20000, u'x');
+    const int first = 40;
+    const int second = 40;
+    {
+        RawDatabase other(path);
+        ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE"))) << qPrintable(other.error());
+        for (int n = 0; n < first; ++n)
+            store.append(
+                makeLine(Conversation::board(), QStringLiteral("first %1 ").arg(n) + padding));
+        // Past the commit interval: the writer has taken them and waits for
+        // the lock.
+        QThread::msleep(4 * HistoryStore::CommitIntervalMs);
+        for (int n = 0; n < second; ++n)
+            store.append(
+                makeLine(Conversation::board(), QStringLiteral("second %1 ").arg(n) + padding));
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    ASSERT_TRUE(store.flush()) << qPrintable(store.offMessage());
+    const HistoryStore::Statistics statistics = store.statistics();
+    EXPECT_EQ(statistics.committedLines + statistics.droppedLines, first + second);
+    EXPECT_LE(statistics.committedLines, room / (2 * padding.size()));
 }
 
 TEST_F(StoreWriter, AddsToTheSameHistoryAfterARestart)
