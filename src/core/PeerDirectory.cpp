@@ -17,6 +17,11 @@ struct PeerDirectory::Peer {
     std::optional<NicknameCollation::Key> key;
     QString asciiKey;
     QString addresseeKey;
+    /// Where the item stood when last looked for: still right unless items
+    /// came, went or moved before it since. Saves the search through the
+    /// list (a collation per step, each far apart in memory) for the changes
+    /// of state that most datagrams bring.
+    mutable int rowHint = -1;
 
     const QString& nick() const { return key->nick; }
 };
@@ -39,6 +44,16 @@ bool PeerDirectory::sortsBefore(const Peer& a, const Peer& b)
 
 int PeerDirectory::rowOf(const Peer* peer) const
 {
+    const auto at = [this](int row) -> const Peer* {
+        return row >= 0 && row < count() ? m_rows[std::size_t(row)].get() : nullptr;
+    };
+    // One item more or fewer before it moves it by one.
+    for (const int row : {peer->rowHint, peer->rowHint + 1, peer->rowHint - 1}) {
+        if (at(row) == peer) {
+            peer->rowHint = row;
+            return row;
+        }
+    }
     auto it = std::lower_bound(m_rows.begin(), m_rows.end(), peer,
                                [](const std::unique_ptr<Peer>& row, const Peer* wanted) {
                                    return sortsBefore(*row, *wanted);
@@ -47,7 +62,8 @@ int PeerDirectory::rowOf(const Peer* peer) const
     while (it != m_rows.end() && it->get() != peer)
         ++it;
     Q_ASSERT(it != m_rows.end());
-    return static_cast<int>(it - m_rows.begin());
+    peer->rowHint = static_cast<int>(it - m_rows.begin());
+    return peer->rowHint;
 }
 
 std::vector<int> PeerDirectory::rowsMatchingAsciiCase(const QString& nick) const
