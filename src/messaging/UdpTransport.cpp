@@ -158,6 +158,11 @@ void UdpTransport::readGathered()
 {
     const auto now = std::chrono::steady_clock::now();
     const auto since = now - m_lastRead;
+    // A handler that waits in a nested event loop (a message box) waits
+    // inside this timer's timeout, and a timer does not fire again while its
+    // timeout runs: meanwhile the listener announces what comes, as it does
+    // outside a stream.
+    m_readable->setEnabled(true);
     const int delivered = deliverWaiting();
     if (delivered < 0)
         return;
@@ -166,10 +171,10 @@ void UdpTransport::readGathered()
         gatherNext(since);
         return;
     }
-    // The stream is over: the next datagram wakes the transport at once. One
-    // that came since the read is announced by the listener straight away.
+    // The stream is over: the listener (on again above) wakes the transport
+    // at once for the next datagram, or straight away for one that came
+    // since the read.
     m_gathering.stop();
-    m_readable->setEnabled(true);
 }
 
 void UdpTransport::gatherNext(std::chrono::steady_clock::duration since)

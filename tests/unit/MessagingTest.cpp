@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -763,6 +764,81 @@ TEST(UdpTransport, GathersAStreamAndWakesAtOnceForADatagramThatComesAlone)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == sent.size() + 1; }));
     EXPECT_EQ(seen.last(), u"alone");
     EXPECT_FALSE(pair.listener->isGathering());
+}
+
+TEST(UdpTransport, ABoxOpenedWithinAStreamStillSeesWhatArrivesWhileItIsOpen)
+{
+    // A handler opens a message box (a nested event loop) for a datagram
+    // read on the stream's clock; the clock does not fire again while the box
+    // waits inside its timeout. What arrives while the box is open must still
+    // be handed over in there, or the copy stops answering until the user
+    // closes the box.
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.listening);
+    QStringList seen;
+    std::atomic<bool> boxWithinStream{false};
+    bool seenWhileOpen = false;
+    QObject::connect(pair.listener.get(), &DatagramTransport::datagramReceived,
+                     [&](const QByteArray& datagram) {
+                         const QString text = QString::fromUtf8(datagram);
+                         seen << text;
+                         if (!text.startsWith(u"box") || boxWithinStream)
+                             return;
+                         if (!pair.listener->isGathering())
+                             return; // read outside a stream: the next box tries again
+                         boxWithinStream = true;
+                         QEventLoop box;
+                         QTimer looking;
+                         QObject::connect(&looking, &QTimer::timeout, &box, [&] {
+                             if (seen.contains(QStringLiteral("while open")))
+                                 box.quit();
+                         });
+                         looking.start(5);
+                         QTimer::singleShot(5000, &box, &QEventLoop::quit);
+                         box.exec();
+                         seenWhileOpen = seen.contains(QStringLiteral("while open"));
+                     });
+    // Streams with a box in the middle, until one is read on the clock; the
+    // last datagram comes only once the box is open.
+    std::thread peer([&] {
+        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(pair.endpoints.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto send = [&](const QString& text) {
+            const QByteArray bytes = text.toUtf8();
+            ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        };
+        for (int stream = 0; stream < 20 && !boxWithinStream; ++stream) {
+            for (int i = 0; i < 60; ++i) {
+                send(i == 40 ? QStringLiteral("box %1").arg(stream)
+                             : QStringLiteral("s%1.%2").arg(stream).arg(i));
+                if (i % 10 == 9)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        send(QStringLiteral("while open"));
+        ::close(socket);
+    });
+    // The event loop itself, as the program runs it (waitUntil would poll on
+    // a clock of its own, and nothing would come as a stream).
+    QEventLoop loop;
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, &loop, [&] {
+        if (seen.contains(QStringLiteral("while open")))
+            loop.quit();
+    });
+    watching.start(5);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool done = seen.contains(QStringLiteral("while open"));
+    peer.join();
+    ASSERT_TRUE(boxWithinStream) << "no box was read within a stream";
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(seenWhileOpen);
 }
 
 TEST(StreamPace, WaitsTheIntervalUnlessTheBufferWouldFillMeanwhile)
