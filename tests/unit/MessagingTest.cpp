@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -502,6 +503,51 @@ struct LoopbackPair {
     bool listening = false;
 };
 
+/// A peer of the listener that sends from a thread of its own, straight to
+/// the listener's loopback port, with no event loop of its own.
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(quint16 port)
+        : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        m_to.sin_family = AF_INET;
+        m_to.sin_port = htons(port);
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+    ~LoopbackPeer() { ::close(m_socket); }
+
+    void send(const QString& text) const
+    {
+        const QByteArray bytes = text.toUtf8();
+        ::sendto(m_socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+    }
+
+private:
+    int m_socket;
+    sockaddr_in m_to{};
+};
+
+/// Runs an event loop of its own, as the program runs it, until `done` holds
+/// (looked at every 5 ms) or `limit` has passed; whether `done` holds.
+/// waitUntil would poll on a clock of its own instead of sleeping until the
+/// listener or a timer wakes the loop.
+bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QEventLoop loop;
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    looking.start(5);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 QStringList numbered(const char* prefix, int count)
 {
     QStringList texts;
@@ -722,19 +768,12 @@ TEST(UdpTransport, GathersAStreamAndWakesAtOnceForADatagramThatComesAlone)
         seen.clear();
         turns = 0;
         std::thread peer([&] {
-            const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(pair.endpoints.port);
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const LoopbackPeer from(pair.endpoints.port);
             for (qsizetype i = 0; i < sent.size(); ++i) {
-                const QByteArray bytes = sent[i].toUtf8();
-                ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
-                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                from.send(sent[i]);
                 if (i % 10 == 9)
                     std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
-            ::close(socket);
         });
         // The event loop itself, which sleeps until the listener or a timer
         // wakes it (waitUntil would poll on a clock of its own).
@@ -778,6 +817,7 @@ TEST(UdpTransport, ABoxOpenedWithinAStreamStillSeesWhatArrivesWhileItIsOpen)
     QStringList seen;
     std::atomic<bool> boxWithinStream{false};
     bool seenWhileOpen = false;
+    const auto seenLast = [&] { return seen.contains(QStringLiteral("while open")); };
     QObject::connect(pair.listener.get(), &DatagramTransport::datagramReceived,
                      [&](const QByteArray& datagram) {
                          const QString text = QString::fromUtf8(datagram);
@@ -787,54 +827,25 @@ TEST(UdpTransport, ABoxOpenedWithinAStreamStillSeesWhatArrivesWhileItIsOpen)
                          if (!pair.listener->isGathering())
                              return; // read outside a stream: the next box tries again
                          boxWithinStream = true;
-                         QEventLoop box;
-                         QTimer looking;
-                         QObject::connect(&looking, &QTimer::timeout, &box, [&] {
-                             if (seen.contains(QStringLiteral("while open")))
-                                 box.quit();
-                         });
-                         looking.start(5);
-                         QTimer::singleShot(5000, &box, &QEventLoop::quit);
-                         box.exec();
-                         seenWhileOpen = seen.contains(QStringLiteral("while open"));
+                         seenWhileOpen = runEventLoopUntil(seenLast, std::chrono::seconds(5));
                      });
     // Streams with a box in the middle, until one is read on the clock; the
     // last datagram comes only once the box is open.
     std::thread peer([&] {
-        const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(pair.endpoints.port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const auto send = [&](const QString& text) {
-            const QByteArray bytes = text.toUtf8();
-            ::sendto(socket, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        };
+        const LoopbackPeer from(pair.endpoints.port);
         for (int stream = 0; stream < 20 && !boxWithinStream; ++stream) {
             for (int i = 0; i < 60; ++i) {
-                send(i == 40 ? QStringLiteral("box %1").arg(stream)
-                             : QStringLiteral("s%1.%2").arg(stream).arg(i));
+                from.send(i == 40 ? QStringLiteral("box %1").arg(stream)
+                                  : QStringLiteral("s%1.%2").arg(stream).arg(i));
                 if (i % 10 == 9)
                     std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        send(QStringLiteral("while open"));
-        ::close(socket);
+        from.send(QStringLiteral("while open"));
     });
-    // The event loop itself, as the program runs it (waitUntil would poll on
-    // a clock of its own, and nothing would come as a stream).
-    QEventLoop loop;
-    QTimer watching;
-    QObject::connect(&watching, &QTimer::timeout, &loop, [&] {
-        if (seen.contains(QStringLiteral("while open")))
-            loop.quit();
-    });
-    watching.start(5);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const bool done = seen.contains(QStringLiteral("while open"));
+    // Nothing would come as a stream under waitUntil's clock.
+    const bool done = runEventLoopUntil(seenLast, std::chrono::seconds(10));
     peer.join();
     ASSERT_TRUE(boxWithinStream) << "no box was read within a stream";
     EXPECT_TRUE(done);
