@@ -53,7 +53,7 @@ bench_cleanup() {
 }
 
 bench_subnet() { # hosts -> sets subnet
-    subnet="$("$lan" up "$1")"
+    subnet="$("$lan" up --owner $$ "$1")"
 }
 
 # Starts a command on a host of the subnet in the background, its output to

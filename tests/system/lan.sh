@@ -49,6 +49,36 @@ step "down removes everything"
 expect_clean "$LanId"
 LanId=
 
+step "a subnet whose owner ended without down goes with the next up, run or clean"
+sleep 60 &
+owner=$!
+orphan=$("$LAN" up --owner "$owner" 1) || fail "up --owner failed"
+kept=$("$LAN" up --owner $$ 1) || fail "up --owner failed"
+[ -n "$(left_behind "$orphan")" ] || fail "up removed a subnet whose owner still runs"
+kill -KILL "$owner"
+wait "$owner" 2>/dev/null
+"$LAN" clean 2>"$Work/err" || fail "clean failed: $(cat "$Work/err")"
+grep -qx "lan: removed subnet $orphan, left behind by process $owner, which has ended" "$Work/err" ||
+    fail "clean said: $(cat "$Work/err")"
+expect_clean "$orphan"
+[ -n "$(left_behind "$kept")" ] || fail "clean removed a subnet whose owner still runs"
+# A run killed outright leaves its subnet, and the commands on it, running.
+rm -f "$Work/id.alpha"
+"$LAN" run 1 -- bash -c 'echo "$LAN_ID" >"$0.$LAN_HOST"; exec -a "lan-test-$LAN_ID" sleep 60' \
+    "$Work/id" >/dev/null &
+run=$!
+wait_for 10 test -s "$Work/id.alpha" || fail "run did not start its host"
+orphan=$(cat "$Work/id.alpha")
+kill -KILL "$run"
+wait "$run" 2>/dev/null
+[ -n "$(left_behind "$orphan")" ] || fail "nothing left by a killed run: the check proves nothing"
+LanId=$("$LAN" up --owner $$ 1 2>"$Work/err") || fail "up failed: $(cat "$Work/err")"
+expect_clean "$orphan"
+[ -n "$(left_behind "$kept")" ] || fail "up removed a subnet whose owner still runs"
+"$LAN" down "$kept" && "$LAN" down "$LanId" || fail "down failed"
+expect_clean "$kept"
+LanId=
+
 step "up N,M: a second segment behind a router, names known across the subnet"
 start_subnet 2,2
 expected=("alpha 10.213.0.1 10.213.0.254 1 10.213.0.255 10.213.1.255"
@@ -144,6 +174,11 @@ step "refusals: wrong usage, no root, a missing tool"
 [ $? -eq 2 ] && grep -q "each segment needs a host" "$Work/err" || fail "run 2,0: $(cat "$Work/err")"
 "$LAN" exec 123456 alpha -- true 2>"$Work/err"
 [ $? -eq 1 ] && grep -qx "lan: no subnet 123456" "$Work/err" || fail "exec: $(cat "$Work/err")"
+"$LAN" up --owner x1 1 2>"$Work/err"
+[ $? -eq 2 ] && grep -q "takes a process id" "$Work/err" || fail "up --owner x1: $(cat "$Work/err")"
+"$LAN" up --owner 999999999 1 2>"$Work/err"
+[ $? -eq 1 ] && grep -qx "lan: no process 999999999 to own the subnet" "$Work/err" ||
+    fail "up --owner of no process: $(cat "$Work/err")"
 setpriv --reuid=65534 --regid=65534 --clear-groups "$LAN" up 2 2>"$Work/err"
 [ $? -eq 3 ] && grep -q "needs root" "$Work/err" || fail "as nobody: $(cat "$Work/err")"
 env PATH=/nonexistent /bin/bash "$LAN" up 1 2>"$Work/err"

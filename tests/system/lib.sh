@@ -44,7 +44,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 start_subnet() {
-    LanId=$("$LAN" up "$1") || fail "cannot create a subnet of $1 hosts"
+    LanId=$("$LAN" up --owner $$ "$1") || fail "cannot create a subnet of $1 hosts"
 }
 
 on_host() {
