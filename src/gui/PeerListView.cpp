@@ -9,6 +9,7 @@
 #include <QCache>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScopedValueRollback>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tolvex {
 
@@ -180,7 +182,7 @@ PeerListView::PeerListView(PeerDirectory& peers, QWidget* parent)
                             this, SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int)));
     if (movesRepaintOnly) {
         connect(&peers, &QAbstractItemModel::rowsMoved, this, [this] {
-            viewport()->update();
+            repaintSoon(viewport()->rect());
             if (QAccessible::isActive()) {
                 QAccessibleTableModelChangeEvent changed(
                     this, QAccessibleTableModelChangeEvent::ModelReset);
@@ -258,12 +260,15 @@ void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     // item has the grid's size (growGrid widens the grid first when a caption
     // needs more room), so a change moves nothing: repainting the changed
     // items is enough.
-    if (!m_layoutWaiting) {
+    if (!m_layoutWaiting && !m_holdingRepaints) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    // The items are placed anew and repainted whole soon: nothing to repaint
-    // now (which would place them first). A screen reader is told at once.
+    // Items waiting to be placed are placed anew and repainted whole soon:
+    // nothing to repaint now (which would place them first). Held repaints
+    // wait for the end of the frame. A screen reader is told at once.
+    if (!m_layoutWaiting)
+        repaintSoon(regionOfRows(topLeft.row(), bottomRight.row()));
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent changed(this,
                                                  QAccessibleTableModelChangeEvent::DataChanged);
@@ -272,6 +277,43 @@ void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
         changed.setFirstColumn(topLeft.column());
         changed.setLastColumn(bottomRight.column());
         QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void PeerListView::repaintSoon(const QRegion& region)
+{
+    if (m_holdingRepaints)
+        m_heldRegion += region;
+    else
+        viewport()->update(region);
+}
+
+QRegion PeerListView::regionOfRows(int firstRow, int lastRow) const
+{
+    // Beyond a column or so of items, the rectangles would cost more than
+    // the repaint they save.
+    constexpr int RowsAtMost = 64;
+    const QRect shown = viewport()->rect();
+    if (lastRow - firstRow >= RowsAtMost)
+        return shown;
+    QRegion region;
+    for (int row = firstRow; row <= lastRow; ++row)
+        region += QListView::visualRect(m_peers.index(row)) & shown;
+    return region;
+}
+
+void PeerListView::paintEvent(QPaintEvent* event)
+{
+    // Beyond some rectangles, one pass over their bounding rectangle.
+    constexpr int PartsAtMost = 32;
+    const QRegion& region = event->region();
+    if (region.rectCount() <= 1 || region.rectCount() > PartsAtMost) {
+        QListView::paintEvent(event);
+        return;
+    }
+    for (const QRect& part : region) {
+        QPaintEvent partEvent(part);
+        QListView::paintEvent(&partEvent);
     }
 }
 
@@ -391,14 +433,14 @@ bool PeerListView::viewportEvent(QEvent* event)
         }
     }
     const bool handled = QListView::viewportEvent(event);
-    // A burst of changes (a flood of datagrams) would repaint the list and
-    // its scroll bars in every turn of the event loop. After a repaint in a
-    // burst, repaints pause until the next frame, which repaints them whole;
-    // a single change is still repainted alone and at once.
+    // A burst of changes (a flood of datagrams) would repaint the list in
+    // every turn of the event loop. After a repaint in a burst, the items
+    // that change are repainted at the end of the frame, together; a single
+    // change is still repainted alone and at once. (New, departing and
+    // renamed peers in a burst wait for their placing, see doItemsLayout.)
     if (event->type() == QEvent::Paint && m_changesInFrame > 1 &&
         m_frameStart.elapsed() < FrameMilliseconds && !m_nextFrame->isActive()) {
-        for (QWidget* part : repaintedParts())
-            part->setUpdatesEnabled(false);
+        m_holdingRepaints = true;
         m_nextFrame->start(FrameMilliseconds);
     }
     return handled;
@@ -416,7 +458,11 @@ void PeerListView::resumeRepaints()
         return;
     }
     layOutWaitingItems();
-    // Updates enabled again repaint each part whole.
+    if (m_holdingRepaints) {
+        m_holdingRepaints = false;
+        viewport()->update(std::exchange(m_heldRegion, QRegion()));
+    }
+    // Updates enabled again repaint each part whole (after a placing).
     for (QWidget* part : repaintedParts())
         part->setUpdatesEnabled(true);
 }

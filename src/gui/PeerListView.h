@@ -70,6 +70,10 @@ Q_SIGNALS:
 
 protected:
     void updateGeometries() override;
+    /// Paints each part of a region apart: a repaint of a few items far apart
+    /// (what a burst of changes leaves) costs those items, not every item
+    /// between them.
+    void paintEvent(QPaintEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
     bool viewportEvent(QEvent* event) override;
@@ -91,6 +95,11 @@ private:
     void layOutNow() const;
     void layOutWaitingItems() const;
     void resumeRepaints();
+    /// Repaints the region now, or at the end of the frame while repaints
+    /// are held.
+    void repaintSoon(const QRegion& region);
+    /// Where the rows' items are on the screen.
+    QRegion regionOfRows(int firstRow, int lastRow) const;
     /// What a repaint of the list covers: the items and the scroll bars.
     std::array<QWidget*, 3> repaintedParts() const;
 
@@ -112,6 +121,10 @@ private:
     /// Where the items stand is being asked: they are placed at once.
     mutable bool m_placesAsked = false;
     bool m_flooding = false;
+    /// In a burst, after a repaint: what changes until the end of the frame
+    /// is repainted then, and only that.
+    bool m_holdingRepaints = false;
+    QRegion m_heldRegion;
 };
 
 } // namespace tolvex

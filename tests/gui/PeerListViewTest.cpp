@@ -139,6 +139,39 @@ TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
     EXPECT_TRUE(log.painted.contains(itemAt(0)));
 }
 
+TEST_F(ShownList, ABurstOfChangesRepaintsOnlyTheItemsThatChangedAndShowsTheLastStateWithinAFrame)
+{
+    // Two items far apart, in different columns, change in every turn: each
+    // repaint of the burst covers those two items and not what lies between
+    // them, however many items the list shows.
+    const int rows[] = {2, 30};
+    const QRegion changed = QRegion(itemAt(rows[0])) + itemAt(rows[1]);
+    ASSERT_NE(itemAt(rows[0]).x(), itemAt(rows[1]).x()) << "the items share a column";
+    ASSERT_TRUE(view.viewport()->rect().contains(changed.boundingRect()));
+    QElapsedTimer burst;
+    burst.start();
+    for (int n = 0; n < 400; ++n) {
+        const QString nick = nickAt(rows[n % 2]);
+        if (n % 4 < 2)
+            peers.setAway(nick);
+        else
+            peers.join(QStringLiteral("0"), nick);
+        QCoreApplication::processEvents();
+    }
+    const qint64 frames = burst.elapsed() / 16 + 1;
+    // What the last frame held is repainted at its end.
+    PaintLog after{*view.viewport()};
+    QTest::qWait(4 * 16);
+    EXPECT_LE(log.paints, frames + 2) << "in " << burst.elapsed() << " ms";
+    const QRect painted = log.painted.boundingRect();
+    EXPECT_TRUE((log.painted - changed).isEmpty())
+        << "repainted " << painted.width() << " x " << painted.height() << " at " << painted.x()
+        << "," << painted.y() << " for items at " << itemAt(rows[0]).x() << ","
+        << itemAt(rows[0]).y() << " and " << itemAt(rows[1]).x() << "," << itemAt(rows[1]).y();
+    EXPECT_TRUE(log.painted == changed) << "a changed item was not repainted";
+    EXPECT_GT(after.paints, 0) << "the last frame of the burst was never repainted";
+}
+
 namespace {
 
 /// New peers, one in every turn of the event loop, for half a second or
