@@ -345,6 +345,32 @@ void BM_ChangeShownPerTurn(benchmark::State& state)
 }
 BENCHMARK(BM_ChangeShownPerTurn)->Arg(10)->Arg(1000)->Arg(10000)->ArgName("peers");
 
+void BM_RepaintShown(benchmark::State& state)
+{
+    // A repaint of every item shown, from the pictures kept of them: what a
+    // frame of a burst of nickname changes costs, when the moves shift every
+    // item on the screen.
+    const int size = static_cast<int>(state.range(0));
+    Directory peers(size, true);
+    peers.view->resize(400, 300);
+    peers.view->show();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (int row = 0; row < size; ++row)
+        shown += peers.view->viewport()->rect().intersects(
+            peers.view->visualRect(peers.directory.index(row)));
+    PaintCounter painted;
+    peers.view->viewport()->installEventFilter(&painted);
+    for (auto _ : state) {
+        peers.view->viewport()->update();
+        QCoreApplication::processEvents();
+    }
+    state.counters["items"] = shown;
+    state.counters["painted_px"] =
+        benchmark::Counter(painted.area / std::max<double>(double(state.iterations()), 1));
+}
+BENCHMARK(BM_RepaintShown)->Arg(10)->Arg(10000)->ArgName("peers");
+
 // --- transcripts --------------------------------------------------------------
 
 void BM_TranscriptLine(benchmark::State& state)
