@@ -267,7 +267,8 @@ void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     // Items waiting to be placed are placed anew and repainted whole soon:
     // nothing to repaint now (which would place them first). Held repaints
     // wait for the end of the frame. A screen reader is told at once.
-    if (!m_layoutWaiting)
+    // (After a move in the frame everything shown is repainted anyway.)
+    if (!m_layoutWaiting && !m_heldRegion.contains(viewport()->rect()))
         repaintSoon(regionOfRows(topLeft.row(), bottomRight.row()));
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent changed(this,
