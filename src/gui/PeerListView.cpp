@@ -268,7 +268,7 @@ void PeerListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     // nothing to repaint now (which would place them first). Held repaints
     // wait for the end of the frame. A screen reader is told at once.
     // (After a move in the frame everything shown is repainted anyway.)
-    if (!m_layoutWaiting && !m_heldRegion.contains(viewport()->rect()))
+    if (!m_layoutWaiting && !(QRegion(viewport()->rect()) - m_heldRegion).isEmpty())
         repaintSoon(regionOfRows(topLeft.row(), bottomRight.row()));
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent changed(this,
@@ -301,6 +301,15 @@ QRegion PeerListView::regionOfRows(int firstRow, int lastRow) const
     for (int row = firstRow; row <= lastRow; ++row)
         region += QListView::visualRect(m_peers.index(row)) & shown;
     return region;
+}
+
+void PeerListView::scrollContentsBy(int dx, int dy)
+{
+    // Scrolling moves the pixels shown, and what Qt is to repaint with them;
+    // what is held is handed to Qt first, so that it moves along.
+    if (m_holdingRepaints && !m_heldRegion.isEmpty())
+        viewport()->update(std::exchange(m_heldRegion, QRegion()));
+    QListView::scrollContentsBy(dx, dy);
 }
 
 void PeerListView::paintEvent(QPaintEvent* event)

@@ -74,6 +74,7 @@ protected:
     /// (what a burst of changes leaves) costs those items, not every item
     /// between them.
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
     bool viewportEvent(QEvent* event) override;

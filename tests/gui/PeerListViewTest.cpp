@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -142,15 +143,24 @@ TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
 TEST_F(ShownList, ABurstOfChangesRepaintsOnlyTheItemsThatChangedAndShowsTheLastStateWithinAFrame)
 {
     // Two items far apart, in different columns, change in every turn: each
-    // repaint of the burst covers those two items and not what lies between
+    // repaint of the burst draws those two items and none of those between
     // them, however many items the list shows.
     const int rows[] = {2, 30};
     const QRegion changed = QRegion(itemAt(rows[0])) + itemAt(rows[1]);
     ASSERT_NE(itemAt(rows[0]).x(), itemAt(rows[1]).x()) << "the items share a column";
     ASSERT_TRUE(view.viewport()->rect().contains(changed.boundingRect()));
+    // The look is asked for every item drawn.
+    std::set<int> drawn;
+    view.setItemLook([&](int row, QColor&, QFont&) { drawn.insert(row); });
+    QTest::qWait(4 * 16);
+    drawn.clear();
+    log.clear();
+    PaintLog last{*view.viewport()};
     QElapsedTimer burst;
     burst.start();
     for (int n = 0; n < 400; ++n) {
+        if (n == 398) // the last change of each item, shown at once or held
+            last.clear();
         const QString nick = nickAt(rows[n % 2]);
         if (n % 4 < 2)
             peers.setAway(nick);
@@ -159,8 +169,6 @@ TEST_F(ShownList, ABurstOfChangesRepaintsOnlyTheItemsThatChangedAndShowsTheLastS
         QCoreApplication::processEvents();
     }
     const qint64 frames = burst.elapsed() / 16 + 1;
-    // What the last frame held is repainted at its end.
-    PaintLog after{*view.viewport()};
     QTest::qWait(4 * 16);
     EXPECT_LE(log.paints, frames + 2) << "in " << burst.elapsed() << " ms";
     const QRect painted = log.painted.boundingRect();
@@ -168,8 +176,32 @@ TEST_F(ShownList, ABurstOfChangesRepaintsOnlyTheItemsThatChangedAndShowsTheLastS
         << "repainted " << painted.width() << " x " << painted.height() << " at " << painted.x()
         << "," << painted.y() << " for items at " << itemAt(rows[0]).x() << ","
         << itemAt(rows[0]).y() << " and " << itemAt(rows[1]).x() << "," << itemAt(rows[1]).y();
-    EXPECT_TRUE(log.painted == changed) << "a changed item was not repainted";
-    EXPECT_GT(after.paints, 0) << "the last frame of the burst was never repainted";
+    EXPECT_EQ(drawn, (std::set<int>{rows[0], rows[1]}));
+    EXPECT_TRUE((changed - last.painted).isEmpty()) << "the last state was not repainted";
+}
+
+TEST_F(ShownList, AnItemChangedInAHeldFrameIsRepaintedWhereAScrollTookIt)
+{
+    // In a burst, right after a repaint (the frame's changes are held), an
+    // item changes and the user scrolls the list by a column: the item is
+    // repainted where it stands now, not where it stood.
+    const int row = 40;
+    ASSERT_TRUE(view.viewport()->rect().contains(itemAt(row)));
+    const int paints = log.paints;
+    for (int n = 0; n < 400 && log.paints == paints; ++n) {
+        peers.setAway(nickAt(n % 2));
+        peers.join(QStringLiteral("0"), nickAt(n % 2));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(log.paints, paints) << "the burst was never repainted";
+    PaintLog after{*view.viewport()};
+    peers.setAway(nickAt(row));
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 1);
+    const QRect moved = itemAt(row);
+    ASSERT_TRUE(view.viewport()->rect().contains(moved));
+    QTest::qWait(4 * 16);
+    EXPECT_TRUE((QRegion(moved) - after.painted).isEmpty())
+        << "the item, now at " << moved.x() << "," << moved.y() << ", was not repainted there";
 }
 
 namespace {
