@@ -115,7 +115,7 @@ TEST_F(ShownList, AStateChangeRepaintsThatItemAloneAndNothingIsLaidOutAgain)
     }
 }
 
-TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndWholeAtTheEnd)
+TEST_F(ShownList, ABurstOfChangesIsRepaintedAtMostOnceAFrameAndAChangeAfterItAtOnce)
 {
     // A change in every turn of the event loop, to items on the screen, as a
     // flood of datagrams brings them.
